@@ -1,0 +1,91 @@
+#include "App/taxi/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace App {
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    auto r = std::from_chars(text.data(), end, out);
+    return r.ec == std::errc() && r.ptr == end;
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: taxi [options]\n"
+           "  --headless          run without a window (fixed 1/30 s frames)\n"
+           "  --bot               let the bot play (headless default when no display)\n"
+           "  --frames N          stop after N frames\n"
+           "  --seconds S         stop after S seconds of game time\n"
+           "  --seed N            seed of the gameplay random stream (default 1)\n"
+           "  --data-dir DIR      folder of the saved preferences\n"
+           "  --screenshot FILE   render offscreen and write the last frame as PNG\n"
+           "  --record FILE       record the input of every frame\n"
+           "  --replay FILE       replay recorded input\n"
+           "  --help              show this text\n"
+           "Headless runs print a one-line JSON summary.\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            int n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                r.error = "--frames wants a whole number >= 0, got '" + v + "'";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            if (!value(v)) return r;
+            double s = 0;
+            if (!ParseNumber(v, s) || !(s >= 0) || !std::isfinite(s)) {
+                r.error = "--seconds wants a number >= 0, got '" + v + "'";
+                return r;
+            }
+            o.seconds = s;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.seed)) {
+                r.error = "--seed wants a whole number >= 0, got '" + v + "'";
+                return r;
+            }
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return r;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return r;
+        } else if (a == "--record") {
+            if (!value(o.record)) return r;
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return r;
+        } else {
+            r.error = "unknown option '" + a + "'";
+            return r;
+        }
+    }
+    if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot be used together";
+    return r;
+}
+
+}  // namespace App

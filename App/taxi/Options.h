@@ -1,0 +1,31 @@
+// Command-line options of the game binary.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace App {
+
+struct Options {
+    bool headless = false;
+    bool bot = false;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    uint64_t seed = 1;
+    std::string dataDir;
+    std::string screenshot;
+    std::string record;
+    std::string replay;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the arguments were good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace App

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "App/taxi/Options.h"
+
+using App::ParseOptions;
+
+TEST(Options, GoodArguments) {
+    auto r = ParseOptions({"--headless", "--frames", "300", "--seed", "9", "--seconds", "2.5", "--data-dir", "/tmp/x"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(*r.options.frames, 300);
+    EXPECT_EQ(r.options.seed, 9u);
+    EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
+    EXPECT_EQ(r.options.dataDir, "/tmp/x");
+}
+
+TEST(Options, BadArgumentsAreNamed) {
+    struct Case { std::vector<std::string> args; std::string mentions; };
+    const Case cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "ten"}, "'ten'"},
+        {{"--frames", "-3"}, "'-3'"},
+        {{"--seconds", "nan"}, "'nan'"},
+        {{"--seed", "1x"}, "'1x'"},
+        {{"--fly"}, "unknown option '--fly'"},
+        {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseOptions(c.args);
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    }
+}

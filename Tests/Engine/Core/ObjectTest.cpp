@@ -1,0 +1,108 @@
+// Object lifecycle: Awake/OnEnable/Start order, activation, deferred destruction.
+#include <gtest/gtest.h>
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Runtime.h"
+
+using namespace Engine;
+
+namespace {
+std::vector<std::string>* g_log = nullptr;
+void Note(const std::string& s) {
+    if (g_log) g_log->push_back(s);
+}
+struct Life : Component {
+    std::string id;
+    explicit Life(std::string i) : id(std::move(i)) {}
+    void Awake() override { Note(id + ".awake"); }
+    void OnEnable() override { Note(id + ".enable"); }
+    void Start() override { Note(id + ".start"); }
+    void OnDisable() override { Note(id + ".disable"); }
+    void OnDestroy() override { Note(id + ".destroy"); }
+};
+struct Fixture : ::testing::Test {
+    std::vector<std::string> log;
+    Runtime rt;
+    void SetUp() override { g_log = &log; }
+    void TearDown() override { g_log = nullptr; }
+};
+}  // namespace
+
+TEST_F(Fixture, AwakeAtCreationStartBeforeFirstUpdate) {
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Life>("a");
+    EXPECT_EQ(log, (std::vector<std::string>{"a.awake", "a.enable"}));
+    rt.RunFrame();
+    EXPECT_EQ(log.back(), "a.start");
+}
+
+TEST_F(Fixture, InactiveObjectsAwakeOnFirstActivation) {
+    auto* parent = GameObject::Create("p");
+    parent->SetActive(false);
+    auto* child = GameObject::Create("c", parent->transform());
+    child->AddComponent<Life>("c");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable"}));
+    parent->SetActive(false);
+    parent->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.disable", "c.enable"}));
+}
+
+TEST_F(Fixture, BatchDefersAwakeUntilFieldsAreWired) {
+    rt.BeginBatch();
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Life>("a");
+    EXPECT_TRUE(log.empty());
+    rt.EndBatch();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.awake", "a.enable"}));
+}
+
+TEST_F(Fixture, DestroyIsDeferredChildrenFirstAndOnce) {
+    auto* parent = GameObject::Create("p");
+    parent->AddComponent<Life>("p");
+    auto* child = GameObject::Create("c", parent->transform());
+    child->AddComponent<Life>("c");
+    rt.RunFrame();
+    log.clear();
+    Handle<GameObject> hp(parent), hc(child);
+    Destroy(parent);
+    Destroy(parent);
+    Destroy(child);
+    EXPECT_TRUE(hp.Alive());
+    EXPECT_TRUE(parent->IsMarkedForDestroy());
+    rt.RunFrame();
+    EXPECT_FALSE(hp.Alive());
+    EXPECT_FALSE(hc.Alive());
+    EXPECT_EQ(log, (std::vector<std::string>{"c.disable", "c.destroy", "p.disable", "p.destroy"}));
+}
+
+TEST_F(Fixture, MarkedComponentsStopUpdating) {
+    struct Counter : Component {
+        int n = 0;
+        void Update() override { ++n; }
+    };
+    auto* go = GameObject::Create("a");
+    auto* c = go->AddComponent<Counter>();
+    Handle<Counter> h(c);
+    rt.RunFrame();
+    Destroy(c);
+    rt.RunFrame();
+    EXPECT_FALSE(h.Alive());
+    EXPECT_EQ(go->GetComponent<Counter>(), nullptr);
+}
+
+TEST_F(Fixture, ComponentLookupsFollowHierarchy) {
+    struct Marker : Component {};
+    auto* root = GameObject::Create("root");
+    auto* mid = GameObject::Create("mid", root->transform());
+    auto* leaf = GameObject::Create("leaf", mid->transform());
+    auto* m = mid->AddComponent<Marker>();
+    EXPECT_EQ(leaf->GetComponentInParent<Marker>(), m);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), m);
+    mid->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(true), m);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(false), nullptr);
+    EXPECT_EQ(GameObject::Find("root/mid"), nullptr);  // inactive objects are not found
+}
