@@ -133,6 +133,8 @@ public:
     void DestroySceneObjects();
     // Fixed steps run during the frame just finished.
     int LastFrameFixedSteps() const { return lastFrameSteps_; }
+    // True while the destructor tears objects down (services skip callbacks into the game).
+    bool IsTearingDown() const { return tearingDown_; }
 
 private:
     friend class GameObject;

@@ -1,0 +1,213 @@
+// taxi-save: the developer's window on the save record. Reads and writes it through the same
+// encrypted store and preference file the game uses.
+//   taxi-save show|export FILE|import FILE|reset [--data-dir DIR]
+// Exit codes: 0 done, 1 failed (the stored record is left as it was), 2 usage error.
+#include "Common/Save/SaveDataManager.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Storage/Prefs.h"
+#include "Framework/Core/JsonSaveData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+namespace fs = std::filesystem;
+using Mirth::Common::Save::SaveDataManager;
+using Mirth::Common::Save::TaxiJsonSaveData;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+constexpr const char* kUsageText =
+    "usage: taxi-save show|export FILE|import FILE|reset [--data-dir DIR]\n"
+    "  show          print the save record as JSON\n"
+    "  export FILE   write the save record as JSON to FILE\n"
+    "  import FILE   store the record in FILE (JSON with every member of the record)\n"
+    "  reset         store the starting record\n"
+    "  --data-dir    the game's data folder (default: $XDG_DATA_HOME/taxi)\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "taxi-save: " << problem << "\n" << kUsageText;
+    return kUsage;
+}
+
+int Fail(const std::string& problem) {
+    std::cerr << "taxi-save: " << problem << "\n";
+    return kFailed;
+}
+
+std::string RecordJson(const TaxiJsonSaveData& data) { return nlohmann::ordered_json(data).dump(2) + "\n"; }
+
+// The stored record, or the reason there is none to show.
+std::optional<TaxiJsonSaveData> ReadStored(std::string& problem) {
+    if (!TaxiJsonSaveData::IsExist()) {
+        problem = "no save record in " + Engine::Prefs::Instance().Folder().string() +
+                  " (the game stores the starting record on its next start)";
+        return std::nullopt;
+    }
+    std::string error;
+    auto data = TaxiJsonSaveData::Peek(&error);
+    if (!data) problem = "the stored save record cannot be read: " + error;
+    return data;
+}
+
+bool WriteFileAtomically(const fs::path& path, const std::string& text, std::string& problem) {
+    fs::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            problem = "cannot write " + temp.string();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        problem = "cannot write " + path.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Every member must be there with its proper type; a misspelt member is an error, not ignored.
+std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& problem) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        problem = path.string() + ": not valid JSON";
+        return std::nullopt;
+    }
+    if (!json.is_object()) {
+        problem = path.string() + ": expected a JSON object";
+        return std::nullopt;
+    }
+    const nlohmann::ordered_json reference = TaxiJsonSaveData::Default();
+    for (const auto& [member, value] : reference.items()) {
+        if (!json.contains(member)) {
+            problem = path.string() + ": member " + member + " is missing";
+            return std::nullopt;
+        }
+    }
+    for (const auto& [member, value] : json.items()) {
+        if (!reference.contains(member)) {
+            problem = path.string() + ": unknown member " + member;
+            return std::nullopt;
+        }
+    }
+    TaxiJsonSaveData data;
+    try {
+        from_json(json, data);
+    } catch (const std::exception& e) {
+        problem = path.string() + ": " + e.what();
+        return std::nullopt;
+    }
+    if (data.Coin > SaveDataManager::MaxCoin) {
+        problem = path.string() + ": Coin is above " + std::to_string(SaveDataManager::MaxCoin);
+    } else if (data.BestScore > SaveDataManager::MaxBestScore) {
+        problem = path.string() + ": BestScore is above " + std::to_string(SaveDataManager::MaxBestScore);
+    } else if (data.OwnedSkinIds &&
+               std::find(data.OwnedSkinIds->begin(), data.OwnedSkinIds->end(), data.CurrentSkinId) ==
+                   data.OwnedSkinIds->end()) {
+        problem = path.string() + ": CurrentSkinId " + std::to_string(data.CurrentSkinId) + " is not in OwnedSkinIds";
+    }
+    if (!problem.empty()) return std::nullopt;
+    return data;
+}
+
+int Show() {
+    std::string problem;
+    auto data = ReadStored(problem);
+    if (!data) return Fail(problem);
+    std::cout << RecordJson(*data);
+    return kOk;
+}
+
+int Export(const fs::path& file) {
+    std::string problem;
+    auto data = ReadStored(problem);
+    if (!data) return Fail(problem);
+    if (!WriteFileAtomically(file, RecordJson(*data), problem)) return Fail(problem);
+    std::cerr << "taxi-save: exported the save record to " << file.string() << "\n";
+    return kOk;
+}
+
+int Import(const fs::path& file) {
+    std::string problem;
+    auto data = ParseImport(file, problem);
+    if (!data) return Fail(problem + "; the stored record is unchanged");
+    if (TaxiJsonSaveData::IsExist() && !TaxiJsonSaveData::Peek()) {
+        // An unreadable record is replaced, but kept under a side key first.
+        const std::string side = QK::JsonSaveStore::SetAside(TaxiJsonSaveData::SaveDataKey());
+        std::cerr << "taxi-save: the unreadable stored record is kept under the key " << side << "\n";
+    }
+    if (!data->Save()) return Fail("cannot store the record (see the messages above)");
+    std::string error;
+    auto back = TaxiJsonSaveData::Peek(&error);
+    if (!back || !(*back == *data)) return Fail("the stored record does not read back as imported: " + error);
+    std::cerr << "taxi-save: imported " << file.string() << "\n";
+    return kOk;
+}
+
+int Reset() {
+    if (!SaveDataManager::Reset()) return Fail("cannot store the starting record (see the messages above)");
+    std::cerr << "taxi-save: the save record is reset to the starting record\n";
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> positional;
+    std::optional<fs::path> dataDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsageText;
+            return kOk;
+        }
+        if (arg == "--data-dir") {
+            if (i + 1 >= argc) return Usage("--data-dir needs a folder");
+            dataDir = argv[++i];
+        } else if (arg.rfind("--data-dir=", 0) == 0) {
+            dataDir = arg.substr(11);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty()) return Usage("no command given");
+    const std::string command = positional[0];
+    const bool takesFile = command == "export" || command == "import";
+    if (command != "show" && command != "reset" && !takesFile) return Usage("unknown command " + command);
+    if (takesFile && positional.size() < 2) return Usage(command + " needs a FILE");
+    if (positional.size() > (takesFile ? 2u : 1u)) return Usage("too many arguments");
+    if (dataDir && dataDir->empty()) return Usage("--data-dir needs a folder");
+
+    Engine::Prefs::Instance().Open(dataDir ? *dataDir : Engine::Prefs::DefaultFolder());
+    if (command == "show") return Show();
+    if (command == "export") return Export(positional[1]);
+    if (command == "import") return Import(positional[1]);
+    return Reset();
+}

@@ -1,0 +1,471 @@
+#include "Engine/Storage/Prefs.h"
+
+#include "Engine/Core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Engine {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+enum class ReadStatus { Missing, Ok, Damaged };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Missing;
+    std::string error;
+};
+
+// Reads a whole file; errno-style failures become a message.
+std::optional<std::string> ReadAll(const fs::path& path, std::string& error, bool& missing) {
+    missing = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = (errno == ENOENT);
+        error = "cannot open: " + ErrnoText(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot read: " + ErrnoText(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Floats are written in their shortest decimal form when that reads back to the same float.
+Json FloatToJson(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    double shortest = 0.0;
+    if (ec == std::errc() && std::from_chars(text, end, shortest).ec == std::errc() &&
+        static_cast<float>(shortest) == value) {
+        return shortest;
+    }
+    return static_cast<double>(value);
+}
+
+std::optional<float> FloatFromJson(const Json& value) {
+    if (value.is_number()) return static_cast<float>(value.get<double>());
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
+        if (text == "inf") return std::numeric_limits<float>::infinity();
+        if (text == "-inf") return -std::numeric_limits<float>::infinity();
+    }
+    return std::nullopt;
+}
+
+template <typename Map>
+ReadResult ReadPrefsFile(const fs::path& path, Map& out) {
+    ReadResult result;
+    bool missing = false;
+    auto text = ReadAll(path, result.error, missing);
+    if (!text) {
+        result.status = missing ? ReadStatus::Missing : ReadStatus::Damaged;
+        return result;
+    }
+    result.status = ReadStatus::Damaged;
+    Json root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) {
+        result.error = "not valid JSON";
+        return result;
+    }
+    if (!root.is_object()) {
+        result.error = "the top level is not a JSON object";
+        return result;
+    }
+    Map values;
+    for (const auto& [key, entry] : root.items()) {
+        auto bad = [&](const char* why) {
+            result.error = "entry \"" + key + "\": " + why;
+            return result;
+        };
+        if (!entry.is_object() || !entry.contains("type") || !entry.contains("value") ||
+            !entry["type"].is_string()) {
+            return bad("expected {\"type\": ..., \"value\": ...}");
+        }
+        const std::string type = entry["type"].template get<std::string>();
+        const Json& value = entry["value"];
+        if (type == "int") {
+            if (!value.is_number_integer()) return bad("int value is not an integer");
+            bool fits = value.is_number_unsigned()
+                            ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                            : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                  value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+            if (!fits) return bad("int value is out of the 32-bit range");
+            values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+        } else if (type == "float") {
+            auto f = FloatFromJson(value);
+            if (!f) return bad("float value is not a number");
+            values.emplace(key, *f);
+        } else if (type == "string") {
+            if (!value.is_string()) return bad("string value is not a string");
+            values.emplace(key, value.get<std::string>());
+        } else {
+            return bad("unknown type (expected int, float or string)");
+        }
+    }
+    out = std::move(values);
+    result.status = ReadStatus::Ok;
+    return result;
+}
+
+// RAII file descriptor so every error path closes what it opened.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool WriteFully(int fd, const char* data, size_t size, int& error) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder, int& error) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0 || ::fsync(dir.fd) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Prefs& Prefs::Instance() {
+    static Prefs instance;
+    return instance;
+}
+
+fs::path Prefs::DefaultFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return fs::path(xdg) / "taxi";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return fs::path(home) / ".local" / "share" / "taxi";
+    return fs::current_path() / "taxi-data";
+}
+
+bool Prefs::Open(const fs::path& folder) {
+    folder_ = folder;
+    values_.clear();
+    open_ = true;
+    dirty_ = false;
+    fileKnownGood_ = false;
+    source_ = Source::Nothing;
+
+    const fs::path file = folder_ / kFileName;
+    const fs::path backup = folder_ / kBackupName;
+    std::error_code ec;
+    // A temporary file left by an interrupted write never held the only copy of anything.
+    fs::remove(folder_ / (std::string(kFileName) + ".tmp"), ec);
+    fs::remove(folder_ / (std::string(kBackupName) + ".tmp"), ec);
+
+    ReadResult main = ReadPrefsFile(file, values_);
+    if (main.status == ReadStatus::Ok) {
+        fileKnownGood_ = true;
+        source_ = Source::File;
+        return true;
+    }
+    bool clean = true;
+    if (main.status == ReadStatus::Damaged) {
+        clean = false;
+        Log::Error("Prefs: " + file.string() + " cannot be read (" + main.error + ")");
+        MoveAside(file);
+    }
+    ReadResult bak = ReadPrefsFile(backup, values_);
+    if (bak.status == ReadStatus::Ok) {
+        Log::Warning("Prefs: restored the stored values from the backup " + backup.string());
+        source_ = Source::Backup;
+        dirty_ = true;  // the next Save() writes a good prefs.json again
+        return false;
+    }
+    if (bak.status == ReadStatus::Damaged) {
+        Log::Error("Prefs: the backup " + backup.string() + " cannot be read either (" + bak.error + ")");
+        MoveAside(backup);
+        clean = false;
+    } else if (!clean) {
+        Log::Error("Prefs: no backup to fall back to; starting with empty preferences");
+    }
+    values_.clear();
+    return clean;
+}
+
+bool Prefs::MoveAside(const fs::path& file) {
+    for (int n = 1; n < 1000; ++n) {
+        fs::path aside = file;
+        aside += ".damaged-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(aside, ec) || ec) continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0) {
+            Log::Error("Prefs: kept the unreadable file as " + aside.string());
+            return true;
+        }
+        Log::Error("Prefs: cannot move " + file.string() + " aside to " + aside.string() + ": " +
+                   ErrnoText(errno));
+        return false;
+    }
+    Log::Error("Prefs: too many damaged copies beside " + file.string() + "; left it in place");
+    return false;
+}
+
+void Prefs::EnsureOpen() {
+    if (open_) return;
+    const fs::path folder = DefaultFolder();
+    Log::Info("Prefs: no folder chosen; using " + folder.string());
+    Open(folder);
+}
+
+std::int32_t Prefs::GetInt(std::string_view key, std::int32_t defaultValue) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const auto* v = std::get_if<std::int32_t>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const auto* v = std::get_if<float>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::string(defaultValue);
+    const auto* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string(defaultValue);
+}
+
+void Prefs::Set(std::string_view key, Value value) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        // A float NaN never equals itself; that only costs one extra write.
+        if (it->second == value) return;
+        it->second = std::move(value);
+    } else {
+        values_.emplace(std::string(key), std::move(value));
+    }
+    dirty_ = true;
+}
+
+void Prefs::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
+void Prefs::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Prefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+bool Prefs::HasKey(std::string_view key) {
+    EnsureOpen();
+    return values_.find(key) != values_.end();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    EnsureOpen();
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    dirty_ = true;
+}
+
+void Prefs::DeleteAll() {
+    EnsureOpen();
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
+Prefs::WriteFault Prefs::Fault(WriteStep step) const {
+    return faultHook_ ? faultHook_(step) : WriteFault::None;
+}
+
+bool Prefs::Save() {
+    EnsureOpen();
+    if (!dirty_) return true;
+    Json root = Json::object();
+    for (const auto& [key, value] : values_) {
+        Json entry = Json::object();
+        if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            entry["type"] = "int";
+            entry["value"] = *i;
+        } else if (const auto* f = std::get_if<float>(&value)) {
+            entry["type"] = "float";
+            entry["value"] = FloatToJson(*f);
+        } else {
+            entry["type"] = "string";
+            entry["value"] = std::get<std::string>(value);
+        }
+        root[key] = std::move(entry);
+    }
+    std::string text;
+    try {
+        text = root.dump(2) + "\n";
+    } catch (const nlohmann::json::exception& e) {
+        // Only invalid UTF-8 in a key or a text can get here.
+        Log::Error(std::string("Prefs: cannot write the preferences: ") + e.what());
+        return false;
+    }
+    if (!WriteFile(text)) return false;
+    dirty_ = false;
+    return true;
+}
+
+bool Prefs::WriteFile(const std::string& text) {
+    const fs::path file = folder_ / kFileName;
+    const fs::path temp = folder_ / (std::string(kFileName) + ".tmp");
+    auto fail = [&](const std::string& what, int error) {
+        Log::Error("Prefs: " + what + ": " + ErrnoText(error) + "; " + file.string() +
+                   " keeps its previous contents");
+        return false;
+    };
+
+    WriteFault fault = Fault(WriteStep::CreateFolder);
+    if (fault == WriteFault::Crash) return false;
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (fault == WriteFault::Fail) ec = std::make_error_code(std::errc::no_space_on_device);
+    if (ec) return fail("cannot create the folder " + folder_.string(), ec.value());
+    // A damaged file that could not be moved aside at Open() must not be overwritten now either.
+    if (!fileKnownGood_ && fs::exists(file, ec) && !MoveAside(file)) {
+        Log::Error("Prefs: refusing to replace " + file.string() + ", which was never read successfully");
+        return false;
+    }
+
+    fault = Fault(WriteStep::OpenTemp);
+    if (fault == WriteFault::Crash) return false;
+    Fd out(fault == WriteFault::Fail ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.fd < 0) return fail("cannot create " + temp.string(), fault == WriteFault::Fail ? ENOSPC : errno);
+    auto cleanup = [&](const std::string& what, int error) {
+        ::close(out.fd);
+        out.fd = -1;
+        ::unlink(temp.c_str());
+        return fail(what, error);
+    };
+
+    fault = Fault(WriteStep::WriteTemp);
+    int error = 0;
+    if (fault != WriteFault::None) {
+        // Half the bytes reach the disk, then the device is full (or the process dies).
+        WriteFully(out.fd, text.data(), text.size() / 2, error);
+        if (fault == WriteFault::Crash) return false;
+        return cleanup("cannot write " + temp.string(), ENOSPC);
+    }
+    if (!WriteFully(out.fd, text.data(), text.size(), error)) return cleanup("cannot write " + temp.string(), error);
+
+    fault = Fault(WriteStep::SyncTemp);
+    if (fault == WriteFault::Crash) return false;
+    if (fault == WriteFault::Fail || ::fsync(out.fd) != 0) {
+        return cleanup("cannot flush " + temp.string(), fault == WriteFault::Fail ? EIO : errno);
+    }
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        ::unlink(temp.c_str());
+        return fail("cannot close " + temp.string(), errno);
+    }
+    out.fd = -1;
+
+    fault = Fault(WriteStep::Backup);
+    if (fault == WriteFault::Crash) return false;
+    UpdateBackup(/*refuseLink=*/fault == WriteFault::Fail);
+
+    fault = Fault(WriteStep::Rename);
+    if (fault == WriteFault::Crash) return false;
+    if (fault == WriteFault::Fail || ::rename(temp.c_str(), file.c_str()) != 0) {
+        int why = fault == WriteFault::Fail ? EIO : errno;
+        ::unlink(temp.c_str());
+        return fail("cannot rename " + temp.string() + " over " + file.string(), why);
+    }
+    fileKnownGood_ = true;
+
+    fault = Fault(WriteStep::SyncFolder);
+    if (fault == WriteFault::Crash) return false;
+    if (fault == WriteFault::Fail) {
+        error = EIO;
+    }
+    if (fault == WriteFault::Fail || !SyncFolder(folder_, error)) {
+        // The new file is in place; only its durability across a power cut is uncertain.
+        Log::Warning("Prefs: cannot flush the folder " + folder_.string() + ": " + ErrnoText(error));
+    }
+    return true;
+}
+
+// The current prefs.json becomes prefs.json.bak before it is replaced. A hard link costs no copy;
+// where links are refused (some file systems, permissions) the file is copied instead. Failing to
+// update the backup is logged but does not stop the write: the old backup is still a good copy.
+bool Prefs::UpdateBackup(bool refuseLink) {
+    const fs::path file = folder_ / kFileName;
+    const fs::path backup = folder_ / kBackupName;
+    const fs::path temp = folder_ / (std::string(kBackupName) + ".tmp");
+    std::error_code ec;
+    if (!fileKnownGood_ || !fs::exists(file, ec)) return true;
+    ::unlink(temp.c_str());
+    if (refuseLink || ::link(file.c_str(), temp.c_str()) != 0) {
+        const int linkError = refuseLink ? EPERM : errno;
+        Log::Warning("Prefs: cannot hard-link " + file.string() + " to " + temp.string() + " (" +
+                     ErrnoText(linkError) + "); copying it instead");
+        std::string error;
+        bool missing = false;
+        auto text = ReadAll(file, error, missing);
+        int writeError = 0;
+        if (!text) errno = 0;
+        Fd out(text ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1);
+        if (!text || out.fd < 0 || !WriteFully(out.fd, text->data(), text->size(), writeError) ||
+            ::fsync(out.fd) != 0) {
+            Log::Warning("Prefs: the backup " + backup.string() + " was not updated (" +
+                         (text ? ErrnoText(writeError ? writeError : errno) : error) + ")");
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (::rename(temp.c_str(), backup.c_str()) != 0) {
+        Log::Warning("Prefs: cannot rename " + temp.string() + " over " + backup.string() + ": " +
+                     ErrnoText(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,91 @@
+// Key-value preference storage (int, float, text) kept in one human-readable JSON file per user,
+// <folder>/prefs.json, replaced atomically on Save() with the previous good copy kept as prefs.json.bak.
+//
+// Ownership: the process uses Prefs::Instance(); the app calls Instance().Open(--data-dir) at start-up
+// (without Open the first access opens DefaultFolder()). Tests may also own a Prefs of their own.
+// Main thread only; no locking.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace Engine {
+
+class Prefs {
+public:
+    // The steps of one Save(), in order; a write-fault hook can fail or "crash" at any of them.
+    enum class WriteStep { CreateFolder, OpenTemp, WriteTemp, SyncTemp, Backup, Rename, SyncFolder };
+    enum class WriteFault {
+        None,   // carry on
+        Fail,   // the step fails as if the disk were full; Save() cleans up and returns false
+                // (at Backup the hard link is refused, so the file is copied and the write goes on)
+        Crash,  // the process "dies" here: Save() returns false at once and leaves the files as they are
+    };
+    using WriteFaultHook = std::function<WriteFault(WriteStep)>;
+
+    // Where the values on disk came from at the last Open().
+    enum class Source { Nothing, File, Backup };
+
+    static constexpr const char* kFileName = "prefs.json";
+    static constexpr const char* kBackupName = "prefs.json.bak";
+
+    static Prefs& Instance();
+    // $XDG_DATA_HOME/taxi, or ~/.local/share/taxi.
+    static std::filesystem::path DefaultFolder();
+
+    Prefs() = default;
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    // Drops the values in memory and reads <folder>/prefs.json. An unreadable file is renamed to
+    // prefs.json.damaged-<n> and the backup is read instead; every such step is logged. The folder is
+    // created by the first Save(), not here. Returns false when a stored file could not be read.
+    bool Open(const std::filesystem::path& folder);
+    bool IsOpen() const { return open_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+    Source LoadedFrom() const { return source_; }
+
+    // A missing key, or one holding another type, reads as the default.
+    std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
+    float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    void SetInt(std::string_view key, std::int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+    bool HasKey(std::string_view key);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Writes the values to disk if they changed since the last good write. On failure the message is
+    // logged, the file on disk keeps its previous contents and the values stay in memory (a later
+    // Save() retries). Returns whether the values are safely on disk.
+    bool Save();
+
+    // Test seam: called before each write step.
+    void SetWriteFaultHook(WriteFaultHook hook) { faultHook_ = std::move(hook); }
+
+private:
+    using Value = std::variant<std::int32_t, float, std::string>;
+
+    void EnsureOpen();
+    void Set(std::string_view key, Value value);
+    WriteFault Fault(WriteStep step) const;
+    bool WriteFile(const std::string& text);
+    bool UpdateBackup(bool refuseLink);
+    bool MoveAside(const std::filesystem::path& file);
+
+    std::filesystem::path folder_;
+    std::map<std::string, Value, std::less<>> values_;
+    bool open_ = false;
+    bool dirty_ = false;
+    // prefs.json on disk is one we read or wrote ourselves, so it may become the backup.
+    bool fileKnownGood_ = false;
+    Source source_ = Source::Nothing;
+    WriteFaultHook faultHook_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,147 @@
+// taxi-save as a real program on a temporary data folder: round trip through the store, and bad
+// input that must leave the stored record untouched.
+#include "Common/Save/SaveDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+namespace fs = std::filesystem;
+using Mirth::Common::Save::TaxiJsonSaveData;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;  // stdout and stderr together
+};
+
+class TaxiSaveTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "taxi-save-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        data_ = root_ / "data";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Arguments are ours (no outside text), quoted for the shell.
+    ToolRun Tool(const std::vector<std::string>& args, bool withDataDir = true) {
+        std::string command = std::string("'") + TAXI_SAVE_BIN + "'";
+        for (const auto& a : args) command += " '" + a + "'";
+        if (withDataDir) command += " --data-dir '" + data_.string() + "'";
+        command += " 2>&1";
+        ToolRun run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return run;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+        int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+    fs::path root_;
+    fs::path data_;
+};
+
+const char* kEdited = R"({"Coin": 4321, "BestScore": 17, "OwnedSkinIds": [1, 3], "CurrentSkinId": 3,
+  "IsUnlockList": [1], "TotalScore": 250, "TotalPlayCount": 2})";
+
+TEST_F(TaxiSaveTool, ResetShowExportImportRoundTrip) {
+    EXPECT_EQ(Tool({"show"}).exitCode, 1);  // nothing stored yet
+    ASSERT_EQ(Tool({"reset"}).exitCode, 0);
+    ToolRun shown = Tool({"show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out;
+    EXPECT_EQ(nlohmann::ordered_json::parse(shown.out), nlohmann::ordered_json(TaxiJsonSaveData::Default()));
+
+    ASSERT_EQ(Tool({"export", (root_ / "save.json").string()}).exitCode, 0);
+    EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(root_ / "save.json")).dump(),
+              nlohmann::ordered_json(TaxiJsonSaveData::Default()).dump());
+
+    Write(root_ / "edited.json", kEdited);
+    ToolRun imported = Tool({"import", (root_ / "edited.json").string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.out;
+
+    // The game, with the shipped configuration, reads what the tool stored.
+    Engine::Prefs::Instance().Open(data_);
+    auto data = TaxiJsonSaveData::Peek();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Coin, 4321);
+    EXPECT_EQ(data->CurrentSkinId, 3);
+    EXPECT_EQ(data->TotalScore, 250);
+    EXPECT_EQ(data->OwnedSkinIds, (std::vector<std::int32_t>{1, 3}));
+}
+
+TEST_F(TaxiSaveTool, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"frobnicate"}, {"export"}, {"import"}, {"show", "extra"}, {"--bogus", "show"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0]);
+        ToolRun run = Tool(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.out.find("usage: taxi-save"), std::string::npos);
+    }
+    EXPECT_EQ(Tool({"show", "--data-dir"}, false).exitCode, 2);
+    EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(TaxiSaveTool, BadImportsFailAndLeaveTheRecordUntouched) {
+    ASSERT_EQ(Tool({"reset"}).exitCode, 0);
+    const std::string before = ReadFile(data_ / "prefs.json");
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", "{\"Coin\": 1,"},
+        {"not an object", "[1]"},
+        {"wrong type", R"({"Coin": "many", "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"missing member", R"({"Coin": 1})"},
+        {"misspelt member", R"({"Coins": 1, "Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"over the coin cap", R"({"Coin": 1000000, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"skin in use not owned", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 2, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        Write(root_ / "bad.json", text);
+        ToolRun run = Tool({"import", (root_ / "bad.json").string()});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("the stored record is unchanged"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
+    }
+    EXPECT_EQ(Tool({"import", (root_ / "no-such-file.json").string()}).exitCode, 1);
+    EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
+}
+
+TEST_F(TaxiSaveTool, AnUnreadableRecordIsReportedAndKept) {
+    ASSERT_EQ(Tool({"reset"}).exitCode, 0);
+    Engine::Prefs::Instance().Open(data_);
+    Engine::Prefs::Instance().SetString(TaxiJsonSaveData::SaveDataKey(), "garbage");
+    ASSERT_TRUE(Engine::Prefs::Instance().Save());
+    const std::string before = ReadFile(data_ / "prefs.json");
+
+    ToolRun shown = Tool({"show"});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_NE(shown.out.find("cannot be read"), std::string::npos) << shown.out;
+    EXPECT_EQ(Tool({"export", (root_ / "out.json").string()}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(root_ / "out.json"));
+    EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
+
+    // Importing over it keeps the unreadable value under the side key.
+    Write(root_ / "edited.json", kEdited);
+    ASSERT_EQ(Tool({"import", (root_ / "edited.json").string()}).exitCode, 0);
+    Engine::Prefs::Instance().Open(data_);
+    EXPECT_EQ(Engine::Prefs::Instance().GetString(TaxiJsonSaveData::SaveDataKey() + ".damaged"), "garbage");
+}
+
+}  // namespace

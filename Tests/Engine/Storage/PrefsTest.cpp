@@ -1,0 +1,269 @@
+// Preference storage against real files in a temporary folder: values, atomic replacement,
+// interrupted writes and the fall-back to the backup.
+#include "Engine/Storage/Prefs.h"
+
+#include "Engine/Core/Log.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using Engine::Prefs;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "data";
+        previousSink_ = Engine::Log::SetSink([this](const Engine::LogLine& line) { lines_.push_back(line); });
+    }
+    void TearDown() override {
+        Engine::Log::SetSink(std::move(previousSink_));
+        fs::remove_all(root_);
+    }
+    bool Logged(Engine::LogLevel level, const std::string& part) const {
+        for (const auto& line : lines_) {
+            if (line.level == level && line.text.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::vector<fs::path> FilesContaining(const std::string& part) const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            if (entry.path().filename().string().find(part) != std::string::npos) found.push_back(entry.path());
+        }
+        return found;
+    }
+    // Stores {"name": text} through a fresh instance.
+    void StoreName(const std::string& text) {
+        Prefs prefs;
+        prefs.Open(folder_);
+        prefs.SetString("name", text);
+        ASSERT_TRUE(prefs.Save());
+    }
+    std::string ReadName() {
+        Prefs prefs;
+        prefs.Open(folder_);
+        return prefs.GetString("name", "<missing>");
+    }
+
+    fs::path root_;
+    fs::path folder_;
+    std::vector<Engine::LogLine> lines_;
+    Engine::Log::Sink previousSink_;
+};
+
+TEST_F(PrefsTest, ValuesSurviveAReopenAndTheFileIsReadableJson) {
+    {
+        Prefs prefs;
+        EXPECT_TRUE(prefs.Open(folder_));
+        EXPECT_EQ(prefs.LoadedFrom(), Prefs::Source::Nothing);
+        prefs.SetInt("coins", -42);
+        prefs.SetInt("max", std::numeric_limits<std::int32_t>::max());
+        prefs.SetFloat("volume", 0.1f);
+        prefs.SetFloat("tiny", 1.17549435e-38f);
+        prefs.SetFloat("far", std::numeric_limits<float>::infinity());
+        prefs.SetString("name", "タクシー \"quoted\"\n");
+        prefs.SetString("empty", "");
+        ASSERT_TRUE(prefs.Save());
+    }
+    Prefs prefs;
+    EXPECT_TRUE(prefs.Open(folder_));
+    EXPECT_EQ(prefs.LoadedFrom(), Prefs::Source::File);
+    EXPECT_EQ(prefs.GetInt("coins"), -42);
+    EXPECT_EQ(prefs.GetInt("max"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(prefs.GetFloat("volume"), 0.1f);
+    EXPECT_EQ(prefs.GetFloat("tiny"), 1.17549435e-38f);
+    EXPECT_EQ(prefs.GetFloat("far"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(prefs.GetString("name"), "タクシー \"quoted\"\n");
+    EXPECT_TRUE(prefs.HasKey("empty"));
+    EXPECT_EQ(prefs.GetString("empty", "x"), "");
+
+    auto json = nlohmann::json::parse(ReadFile(folder_ / "prefs.json"));
+    EXPECT_EQ(json["coins"], (nlohmann::json{{"type", "int"}, {"value", -42}}));
+    EXPECT_EQ(json["volume"]["type"], "float");
+    EXPECT_EQ(json["volume"]["value"].get<double>(), 0.1);  // shortest form, not 0.10000000149...
+    EXPECT_EQ(json["name"]["type"], "string");
+}
+
+TEST_F(PrefsTest, MissingKeysAndOtherTypesReadAsTheDefault) {
+    Prefs prefs;
+    prefs.Open(folder_);
+    prefs.SetString("text", "12");
+    EXPECT_EQ(prefs.GetInt("absent", 7), 7);
+    EXPECT_EQ(prefs.GetFloat("absent", 2.5f), 2.5f);
+    EXPECT_EQ(prefs.GetString("absent"), "");
+    EXPECT_FALSE(prefs.HasKey("absent"));
+    EXPECT_EQ(prefs.GetInt("text", 3), 3);
+    prefs.SetInt("text", 5);  // a key changes its type when written with another
+    EXPECT_EQ(prefs.GetInt("text"), 5);
+    EXPECT_EQ(prefs.GetString("text", "gone"), "gone");
+    prefs.DeleteKey("text");
+    EXPECT_FALSE(prefs.HasKey("text"));
+    ASSERT_TRUE(prefs.Save());
+
+    Prefs again;
+    again.Open(folder_);
+    EXPECT_FALSE(again.HasKey("text"));
+}
+
+TEST_F(PrefsTest, NanSurvivesAReopen) {
+    {
+        Prefs prefs;
+        prefs.Open(folder_);
+        prefs.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        ASSERT_TRUE(prefs.Save());
+    }
+    Prefs prefs;
+    prefs.Open(folder_);
+    EXPECT_TRUE(std::isnan(prefs.GetFloat("nan", 1.0f)));
+}
+
+TEST_F(PrefsTest, EachSaveKeepsThePreviousGoodCopyAsBackup) {
+    StoreName("first");
+    StoreName("second");
+    auto backup = nlohmann::json::parse(ReadFile(folder_ / "prefs.json.bak"));
+    EXPECT_EQ(backup["name"]["value"], "first");
+    EXPECT_EQ(ReadName(), "second");
+}
+
+TEST_F(PrefsTest, ARefusedHardLinkFallsBackToCopyingTheBackup) {
+    StoreName("first");
+    Prefs prefs;
+    prefs.Open(folder_);
+    prefs.SetWriteFaultHook([](Prefs::WriteStep step) {
+        return step == Prefs::WriteStep::Backup ? Prefs::WriteFault::Fail : Prefs::WriteFault::None;
+    });
+    prefs.SetString("name", "second");
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_TRUE(Logged(Engine::LogLevel::Warning, "cannot hard-link"));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder_ / "prefs.json.bak"))["name"]["value"], "first");
+    EXPECT_EQ(ReadName(), "second");
+}
+
+// A write that fails or dies at any step leaves the previous contents readable, and a later
+// save of the same instance still gets the new values to disk.
+TEST_F(PrefsTest, AnInterruptedWriteKeepsThePreviousContents) {
+    const Prefs::WriteStep steps[] = {Prefs::WriteStep::CreateFolder, Prefs::WriteStep::OpenTemp,
+                                      Prefs::WriteStep::WriteTemp,    Prefs::WriteStep::SyncTemp,
+                                      Prefs::WriteStep::Backup,       Prefs::WriteStep::Rename};
+    for (auto fault : {Prefs::WriteFault::Fail, Prefs::WriteFault::Crash}) {
+        for (auto step : steps) {
+            if (step == Prefs::WriteStep::Backup && fault == Prefs::WriteFault::Fail) continue;  // not a failure
+            SCOPED_TRACE(::testing::Message() << "step " << int(step) << " fault " << int(fault));
+            fs::remove_all(folder_);
+            StoreName("old");
+            const std::string before = ReadFile(folder_ / "prefs.json");
+
+            Prefs prefs;
+            prefs.Open(folder_);
+            prefs.SetWriteFaultHook([step, fault](Prefs::WriteStep s) { return s == step ? fault : Prefs::WriteFault::None; });
+            prefs.SetString("name", "new");
+            EXPECT_FALSE(prefs.Save());
+            EXPECT_EQ(ReadFile(folder_ / "prefs.json"), before);
+            if (fault == Prefs::WriteFault::Fail) {
+                EXPECT_TRUE(Logged(Engine::LogLevel::Error, "keeps its previous contents"));
+                EXPECT_TRUE(FilesContaining(".tmp").empty());
+            }
+            EXPECT_EQ(ReadName(), "old");  // what a restarted process sees
+            EXPECT_TRUE(FilesContaining(".tmp").empty());
+
+            prefs.SetWriteFaultHook({});
+            EXPECT_TRUE(prefs.Save());
+            EXPECT_EQ(ReadName(), "new");
+        }
+    }
+}
+
+TEST_F(PrefsTest, ADamagedFileFallsBackToTheBackupAndIsKeptAside) {
+    struct Case {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"not json", "{\"name\": {\"type\": \"string\", \"val"},
+        {"empty", ""},
+        {"not an object", "[1, 2]"},
+        {"bad entry", R"({"name": "plain"})"},
+        {"int out of range", R"({"name": {"type": "int", "value": 3000000000}})"},
+        {"unknown type", R"({"name": {"type": "bool", "value": true}})"},
+        {"wrong value type", R"({"name": {"type": "string", "value": 5}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        lines_.clear();
+        StoreName("first");
+        StoreName("second");  // backup now holds "first"
+        WriteFile(folder_ / "prefs.json", c.contents);
+
+        Prefs prefs;
+        EXPECT_FALSE(prefs.Open(folder_));
+        EXPECT_EQ(prefs.LoadedFrom(), Prefs::Source::Backup);
+        EXPECT_EQ(prefs.GetString("name"), "first");
+        EXPECT_TRUE(Logged(Engine::LogLevel::Error, "cannot be read"));
+        EXPECT_TRUE(Logged(Engine::LogLevel::Warning, "restored the stored values from the backup"));
+        auto aside = FilesContaining("prefs.json.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadFile(aside[0]), c.contents);
+
+        // The next save writes a good file again without touching the damaged copy or the backup.
+        prefs.SetInt("extra", 1);
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_EQ(ReadName(), "first");
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(folder_ / "prefs.json.bak"))["name"]["value"], "first");
+        EXPECT_EQ(ReadFile(aside[0]), c.contents);
+    }
+}
+
+TEST_F(PrefsTest, AMissingFileIsRestoredFromTheBackup) {
+    StoreName("first");
+    StoreName("second");
+    fs::remove(folder_ / "prefs.json");
+    EXPECT_EQ(ReadName(), "first");
+}
+
+TEST_F(PrefsTest, DamageOfBothCopiesStartsEmptyAndKeepsBoth) {
+    StoreName("first");
+    StoreName("second");
+    WriteFile(folder_ / "prefs.json", "garbage");
+    WriteFile(folder_ / "prefs.json.bak", "more garbage");
+    Prefs prefs;
+    EXPECT_FALSE(prefs.Open(folder_));
+    EXPECT_FALSE(prefs.HasKey("name"));
+    EXPECT_EQ(FilesContaining("damaged-").size(), 2u);
+    EXPECT_TRUE(Logged(Engine::LogLevel::Error, "cannot be read either"));
+}
+
+TEST_F(PrefsTest, AFolderThatCannotBeCreatedIsAClearErrorNotACrash) {
+    WriteFile(root_ / "plain-file", "x");
+    Prefs prefs;
+    prefs.Open(root_ / "plain-file" / "sub");
+    prefs.SetInt("a", 1);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(Logged(Engine::LogLevel::Error, "cannot create the folder"));
+    EXPECT_EQ(prefs.GetInt("a"), 1);  // still usable in memory
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The framework's shared bases: singletons, the dispose pattern and MessagePack records.
+#include <gtest/gtest.h>
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneManager.h"
+#include "Framework/Core/BaseDisposable.h"
+#include "Framework/Core/PackerObject.h"
+#include "Framework/Core/SingletonClass.h"
+#include "Framework/Core/SingletonComponent.h"
+
+namespace {
+struct Manager : QK::SingletonComponent<Manager> {
+    static const char* TypeFullName() { return "Tests.Manager"; }
+};
+struct Counter : QK::SingletonClass<Counter> {
+    static const char* TypeFullName() { return "Tests.Counter"; }
+    int n = 0;
+};
+}  // namespace
+
+TEST(SingletonComponent, FirstCopyWinsAndDestroyClears) {
+    Engine::Runtime rt;
+    EXPECT_EQ(Manager::Instance(), nullptr);
+    auto* a = Engine::GameObject::Create("a")->AddComponent<Manager>();
+    auto* second = Engine::GameObject::Create("b");
+    auto* b = second->AddComponent<Manager>();
+    EXPECT_EQ(Manager::Instance(), a);
+    Engine::Destroy(second);
+    rt.RunFrame();
+    EXPECT_EQ(Manager::Instance(), a);  // a second copy is neither destroyed nor made Instance
+    (void)b;
+    Engine::Destroy(a->gameObject());
+    rt.RunFrame();
+    EXPECT_EQ(Manager::Instance(), nullptr);
+}
+
+TEST(SingletonComponent, CreateInstanceIsNamedAndSurvivesSceneLoads) {
+    Engine::Runtime rt;
+    rt.scenes().RegisterScene("S", [] {});
+    rt.scenes().LoadSceneNow("S");
+    Manager* m = Manager::CreateInstance();
+    EXPECT_EQ(m->gameObject()->name(), "Tests.Manager");
+    EXPECT_EQ(Manager::CreateInstance(), m);
+    rt.scenes().LoadScene("S");
+    rt.RunFrame();
+    EXPECT_EQ(Manager::Instance(), m);
+}
+
+TEST(SingletonClass, CreatedOnFirstUseAndKept) {
+    Counter::ResetInstanceForTests();
+    Counter::Instance()->n = 4;
+    EXPECT_EQ(Counter::Instance()->n, 4);
+}
+
+namespace {
+struct Resource : QK::BaseDisposable {
+    std::vector<std::string>* log;
+    explicit Resource(std::vector<std::string>* l) : log(l) {}
+    void DisposeManaged() override { log->push_back("managed"); }
+    void DisposeUnmanaged() override { log->push_back("unmanaged"); }
+};
+}  // namespace
+
+TEST(BaseDisposable, DisposeRunsBothOnceAndTheDestructorPathOnlyUnmanaged) {
+    std::vector<std::string> log;
+    Resource a(&log);
+    a.Dispose();
+    a.Dispose();
+    EXPECT_EQ(log, (std::vector<std::string>{"managed", "unmanaged"}));
+    log.clear();
+    Resource b(&log);
+    b.Dispose(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"unmanaged"}));
+}
+
+namespace {
+struct Record : QK::PackerObject<Record> {
+    int score = 0;
+    std::string name;
+    Record* updatedFrom = nullptr;
+    int lastScore = -1;
+    void Update(const Record& data) override { lastScore = data.score; }
+    MSGPACK_DEFINE(score, name);
+};
+}  // namespace
+
+TEST(PackerObject, DataRoundTripsThroughUpdate) {
+    Record r;
+    r.score = 42;
+    r.name = "taxi";
+    auto bytes = r.Data();
+    Record other;
+    other.SetData(bytes);
+    EXPECT_EQ(other.lastScore, 42);
+    other.SetData({'\xc1'});  // never a valid MessagePack object
+    EXPECT_EQ(other.lastScore, 42);
+}
