@@ -6,13 +6,33 @@
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/Options.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Storage/Prefs.h"
+#include "Framework/Network/NetworkManager.h"
 
 namespace {
 
+// What every run does before its first frame: open the preference storage and start the
+// API client (it creates and stores the device identifier; no request is sent).
+void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+    if (!o.dataDir.empty()) {
+        if (!Engine::Prefs::Instance().Open(o.dataDir)) {
+            Engine::Log::Warning("taxi: the stored preferences in " + o.dataDir + " could not be read; see above");
+        }
+    }
+    QK::Network::NetworkManager::OnInitializeLoad();
+    runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
+}
+
+void StopServices() {
+    if (!Engine::Prefs::Instance().Save()) Engine::Log::Error("taxi: the preferences could not be written");
+}
+
 int RunHeadless(const App::Options& o) {
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
+    StartServices(o, runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
     int64_t frameLimit = o.frames ? *o.frames : -1;
@@ -31,6 +51,7 @@ int RunHeadless(const App::Options& o) {
     summary["wall_seconds"] = wall;
     summary["seed"] = o.seed;
     std::cout << summary.dump() << std::endl;
+    StopServices();
     return 0;
 }
 
