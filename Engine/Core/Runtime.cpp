@@ -253,6 +253,8 @@ void Runtime::DestroyObjectTree(GameObject* object) {
     }
     for (auto& c : object->components_) {
         std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        // A batch still open must not wake what is gone.
+        pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c.get()), pendingAwake_.end());
         *c->AliveToken() = false;
     }
     object->transform()->DetachFromParent();
@@ -278,6 +280,7 @@ void Runtime::FlushDestroyed() {
             RetireComponent(c, true);
             GameObject* go = c->gameObject();
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c), pendingAwake_.end());
             auto& list = go->components_;
             auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
             if (it != list.end()) list.erase(it);

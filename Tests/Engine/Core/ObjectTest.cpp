@@ -106,3 +106,12 @@ TEST_F(Fixture, ComponentLookupsFollowHierarchy) {
     EXPECT_EQ(root->GetComponentInChildren<Marker>(false), nullptr);
     EXPECT_EQ(GameObject::Find("root/mid"), nullptr);  // inactive objects are not found
 }
+
+TEST_F(Fixture, DestroyingDuringAnOpenBatchWakesNothingThatIsGone) {
+    rt.BeginBatch();
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Life>("a");
+    DestroyImmediate(go);
+    rt.EndBatch();
+    EXPECT_TRUE(log.empty());
+}

@@ -1,0 +1,322 @@
+#include "Engine/Templates/Templates.h"
+
+#include <gtest/gtest.h>
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneManager.h"
+#include "Tests/Engine/Assets/TempAssets.h"
+
+using Engine::GameObject;
+using Engine::TemplateFieldReader;
+using Engine::TemplateRegistry;
+using TestSupport::TempAssets;
+namespace Templates = Engine::Templates;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+struct Wheel : Engine::Component, Engine::TemplateComponent {
+    float radius = 0;
+    int awakes = 0;
+    void ReadFields(TemplateFieldReader& r) override { r.Optional("radius", radius); }
+    void Awake() override {
+        ++awakes;
+        if (g_events) g_events->push_back("Awake Wheel " + gameObject()->name());
+    }
+};
+
+struct Driver : Engine::Component, Engine::TemplateComponent {
+    float speed = 0;
+    Wheel* wheel = nullptr;
+    Engine::Transform* body = nullptr;
+    std::vector<Engine::Handle<Wheel>> wheels;
+    GameObject* self = nullptr;
+    Engine::TemplateRef spawn;
+    std::shared_ptr<Engine::JsonAsset> data;
+    // What Awake saw.
+    bool awakeSawWheel = false;
+    float awakeSpeed = -1;
+    void ReadFields(TemplateFieldReader& r) override {
+        r.Field("speed", speed);
+        r.Ref("wheel", wheel);
+        r.OptionalRef("body", body);
+        r.OptionalRef("self", self);
+        if (r.Has("wheels")) r.RefList("wheels", wheels);
+        r.Template("spawn", spawn, false);
+        r.Asset("data", data, false);
+    }
+    void Awake() override {
+        awakeSawWheel = wheel != nullptr && wheel->radius > 0;
+        awakeSpeed = speed;
+        if (g_events) g_events->push_back("Awake Driver " + gameObject()->name());
+    }
+};
+
+// Registered with a separate reader function (no mix-in).
+struct Counter : Engine::Component {
+    int start = 0;
+    int awakes = 0, starts = 0, enables = 0;
+    void Awake() override { ++awakes; }
+    void Start() override { ++starts; }
+    void OnEnable() override { ++enables; }
+};
+
+void RegisterTestComponents() {
+    TemplateRegistry::Register<Wheel>("Test.Wheel");
+    TemplateRegistry::Register<Driver>("Test.Driver");
+    TemplateRegistry::Register<Counter>("Test.Counter",
+                                        [](TemplateFieldReader& r, Counter& c) { r.Optional("start", c.start); });
+}
+
+struct LogCapture {
+    std::vector<std::string> errors;
+    Engine::Log::Sink previous;
+    LogCapture() {
+        previous = Engine::Log::SetSink([this](const Engine::LogLine& l) {
+            if (l.level == Engine::LogLevel::Error) errors.push_back(l.text);
+        });
+    }
+    ~LogCapture() { Engine::Log::SetSink(previous); }
+};
+
+class TemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTestComponents(); }
+    TempAssets tmp;
+    Engine::Runtime rt;
+};
+
+const char* kCar = R"({
+  "name": "Car", "tag": "Vehicle", "layer": 3,
+  "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+  "components": [{"type": "Test.Driver", "speed": 4.5, "wheel": "/Body/Wheel", "body": "Body",
+                  "self": "/", "wheels": ["/Body/Wheel", null, "Body/Spare"]}],
+  "children": [
+    {"name": "Body", "children": [
+      {"name": "Wheel", "components": [{"type": "Test.Wheel", "radius": 0.4}]},
+      {"name": "Spare", "active": false, "components": [{"type": "Test.Wheel", "radius": 0.3}, {"type": "Test.Counter"}]}
+    ]}
+  ]
+})";
+
+TEST_F(TemplatesTest, ReferencesAreRemappedIntoEachCopy) {
+    tmp.Write("Templates/Car.json", kCar);
+    std::string error;
+    GameObject* a = Templates::Instantiate("Templates/Car", nullptr, &error);
+    ASSERT_TRUE(a) << error;
+    GameObject* b = Templates::Instantiate("Templates/Car", nullptr, &error);
+    ASSERT_TRUE(b) << error;
+    for (GameObject* copy : {a, b}) {
+        auto* d = copy->GetComponent<Driver>();
+        ASSERT_TRUE(d);
+        Wheel* own = copy->transform()->Find("Body/Wheel")->gameObject()->GetComponent<Wheel>();
+        Wheel* spare = copy->transform()->Find("Body/Spare")->gameObject()->GetComponent<Wheel>();
+        EXPECT_EQ(d->wheel, own);
+        EXPECT_EQ(d->body, copy->transform()->Find("Body"));
+        EXPECT_EQ(d->self, copy);
+        ASSERT_EQ(d->wheels.size(), 3u);
+        EXPECT_EQ(d->wheels[0].Get(), own);
+        EXPECT_FALSE(d->wheels[1].Alive());
+        EXPECT_EQ(d->wheels[2].Get(), spare);
+        EXPECT_TRUE(d->awakeSawWheel) << "Awake runs after fields and references are wired";
+        EXPECT_FLOAT_EQ(d->awakeSpeed, 4.5f);
+    }
+    EXPECT_NE(a->GetComponent<Driver>()->wheel, b->GetComponent<Driver>()->wheel);
+    EXPECT_EQ(a->tag(), "Vehicle");
+    EXPECT_EQ(a->layer(), 3);
+    EXPECT_NEAR(a->transform()->localPosition().z, 3.0f, 1e-6);
+    EXPECT_NEAR(a->transform()->localEulerAngles().y, 90.0f, 1e-3);
+    EXPECT_EQ(a->transform()->localScale(), Engine::Vector3(2.0f));
+}
+
+TEST_F(TemplatesTest, AwakeRunsInCreationOrderAfterWiring) {
+    tmp.Write("Templates/Car.json", kCar);
+    std::vector<std::string> events;
+    g_events = &events;
+    GameObject* car = Templates::Instantiate("Templates/Car");
+    g_events = nullptr;
+    ASSERT_TRUE(car);
+    // Spare is inactive: its wheel wakes only when activated.
+    EXPECT_EQ(events, (std::vector<std::string>{"Awake Driver Car", "Awake Wheel Wheel"}));
+}
+
+TEST_F(TemplatesTest, InactiveObjectsStayInactiveUntilActivated) {
+    tmp.Write("Templates/Car.json", kCar);
+    GameObject* car = Templates::Instantiate("Templates/Car");
+    ASSERT_TRUE(car);
+    GameObject* spare = car->transform()->Find("Body/Spare")->gameObject();
+    auto* counter = spare->GetComponent<Counter>();
+    ASSERT_TRUE(counter);
+    EXPECT_FALSE(spare->activeSelf());
+    rt.RunFrames(2);
+    EXPECT_EQ(counter->awakes, 0);
+    EXPECT_EQ(spare->GetComponent<Wheel>()->awakes, 0);
+    spare->SetActive(true);
+    EXPECT_EQ(counter->awakes, 1);
+    EXPECT_EQ(counter->enables, 1);
+    EXPECT_EQ(counter->starts, 0);
+    rt.RunFrame();
+    EXPECT_EQ(counter->starts, 1);
+}
+
+TEST_F(TemplatesTest, PlacedUnderParentAtLocalPose) {
+    tmp.Write("Templates/Car.json", kCar);
+    GameObject* parent = GameObject::Create("Parent");
+    parent->transform()->SetPosition({10, 0, 0});
+    GameObject* car = Templates::Instantiate("Templates/Car", parent->transform());
+    ASSERT_TRUE(car);
+    EXPECT_EQ(car->transform()->parent(), parent->transform());
+    EXPECT_NEAR(car->transform()->position().x, 11.0f, 1e-5);
+    EXPECT_NEAR(car->transform()->localPosition().x, 1.0f, 1e-5);
+}
+
+TEST_F(TemplatesTest, DisabledComponentGetsAwakeButNotOnEnable) {
+    tmp.Write("Templates/C.json",
+              R"({"name": "C", "components": [{"type": "Test.Counter", "enabled": false, "start": 7}]})");
+    GameObject* c = Templates::Instantiate("Templates/C");
+    ASSERT_TRUE(c);
+    auto* counter = c->GetComponent<Counter>();
+    EXPECT_FALSE(counter->enabled());
+    EXPECT_EQ(counter->start, 7);
+    EXPECT_EQ(counter->awakes, 1);
+    EXPECT_EQ(counter->enables, 0);
+}
+
+TEST_F(TemplatesTest, LoadErrorsNameFileAndPath) {
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {"unknown type",
+         R"({"name": "X", "children": [{"name": "A", "components": [{"type": "Test.Nope"}]}]})",
+         "Templates/X: $.children[0].components[0].type: unknown component type \"Test.Nope\""},
+        {"missing reference",
+         R"({"name": "X", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/Body/Whel"}],
+             "children": [{"name": "Body"}]})",
+         "Templates/X: $.components[0].wheel: missing reference \"/Body/Whel\": no child \"Whel\" under \"/Body\""},
+        {"reference to an object without the component",
+         R"({"name": "X", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/Body"}],
+             "children": [{"name": "Body"}]})",
+         "Templates/X: $.components[0].wheel: missing reference: object \"/Body\" has no component of type Test.Wheel"},
+        {"wrong field type",
+         R"({"name": "X", "components": [{"type": "Test.Driver", "speed": "fast", "wheel": null}]})",
+         "Templates/X: $.components[0].speed: expected number, got string"},
+        {"required reference absent",
+         R"({"name": "X", "components": [{"type": "Test.Driver", "speed": 1}]})",
+         "Templates/X: $.components[0].wheel: missing required field"},
+        {"node without name", R"({"children": [{"active": true}]})", "Templates/X: $.name: missing required field"},
+        {"bad transform", R"({"name": "X", "transform": {"position": [1, 2]}})",
+         "Templates/X: $.transform.position: expected vector3 array of 3 numbers, got 2"},
+        {"missing template field target",
+         R"({"name": "X", "components": [{"type": "Test.Driver", "speed": 1, "wheel": null, "spawn": "Templates/None"}]})",
+         "Templates/X: $.components[0].spawn: Templates/None: asset not found"},
+    };
+    for (const auto& c : cases) {
+        tmp.Write("Templates/X.json", c.json);
+        Engine::Assets::ClearCache();
+        LogCapture log;
+        std::string error;
+        EXPECT_FALSE(Templates::Instantiate("Templates/X", nullptr, &error)) << c.what;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(log.errors.empty()) << c.what;
+    }
+    EXPECT_TRUE(rt.RootObjects().empty()) << "a failed instantiate leaves nothing behind";
+}
+
+TEST_F(TemplatesTest, NestedTemplatesAndCycles) {
+    tmp.Write("Templates/Wheel.json",
+              R"({"name": "Wheel", "components": [{"type": "Test.Wheel", "radius": 0.5}],
+                  "children": [{"name": "Hub", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/"}]}]})");
+    tmp.Write("Templates/Cart.json",
+              R"({"name": "Cart", "components": [{"type": "Test.Driver", "speed": 2, "wheel": "/Front"}],
+                  "children": [{"template": "Templates/Wheel", "name": "Front", "transform": {"position": [0, 0, 1]}}]})");
+    std::string error;
+    GameObject* cart = Templates::Instantiate("Templates/Cart", nullptr, &error);
+    ASSERT_TRUE(cart) << error;
+    auto* front = cart->transform()->Find("Front");
+    ASSERT_TRUE(front);
+    EXPECT_NEAR(front->localPosition().z, 1.0f, 1e-6);
+    EXPECT_EQ(cart->GetComponent<Driver>()->wheel, front->gameObject()->GetComponent<Wheel>());
+    // "/" inside the nested template is the nested template's root.
+    auto* hub = front->Find("Hub")->gameObject()->GetComponent<Driver>();
+    EXPECT_EQ(hub->wheel, front->gameObject()->GetComponent<Wheel>());
+
+    tmp.Write("Templates/LoopA.json", R"({"name": "A", "children": [{"template": "Templates/LoopB"}]})");
+    tmp.Write("Templates/LoopB.json", R"({"name": "B", "children": [{"template": "Templates/LoopA"}]})");
+    LogCapture log;
+    EXPECT_FALSE(Templates::Load("Templates/LoopA", &error));
+    EXPECT_NE(error.find("template cycle"), std::string::npos) << error;
+}
+
+TEST_F(TemplatesTest, TemplateAndAssetFields) {
+    tmp.Write("DataAsset/Table.json", R"({"rows": 3})");
+    tmp.Write("Templates/Spawner.json",
+              R"({"name": "S", "components": [{"type": "Test.Driver", "speed": 1, "wheel": null,
+                   "spawn": "Templates/Spawner", "data": "DataAsset/Table"}]})");
+    std::string error;
+    GameObject* s = Templates::Instantiate("Templates/Spawner", nullptr, &error);
+    ASSERT_TRUE(s) << error;
+    auto* d = s->GetComponent<Driver>();
+    ASSERT_TRUE(d->spawn) << "a template may name itself";
+    EXPECT_EQ(d->spawn.tpl, Templates::Load("Templates/Spawner"));
+    ASSERT_TRUE(d->data);
+    EXPECT_EQ(d->data.get(), Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table").get());
+    GameObject* child = Templates::Instantiate(d->spawn.tpl, s->transform(), &error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->transform()->parent(), s->transform());
+}
+
+TEST_F(TemplatesTest, CloneOfAnInstantiatedRoot) {
+    tmp.Write("Templates/Car.json", kCar);
+    GameObject* a = Templates::Instantiate("Templates/Car");
+    ASSERT_TRUE(a);
+    a->SetName("Renamed");
+    a->transform()->SetLocalPosition({5, 5, 5});
+    GameObject* b = Templates::Instantiate(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->name(), "Renamed");
+    EXPECT_EQ(b->transform()->localPosition(), Engine::Vector3(5, 5, 5));
+    EXPECT_EQ(b->GetComponent<Driver>()->wheel, b->transform()->Find("Body/Wheel")->gameObject()->GetComponent<Wheel>());
+    GameObject* c = Templates::Instantiate(b);
+    EXPECT_TRUE(c) << "a copy can be copied again";
+
+    LogCapture log;
+    std::string error;
+    EXPECT_FALSE(Templates::Instantiate(GameObject::Create("Plain"), nullptr, &error));
+    EXPECT_NE(error.find("was not made by Instantiate"), std::string::npos) << error;
+}
+
+TEST_F(TemplatesTest, SceneFileInstantiatesEveryRootWithCrossReferences) {
+    tmp.Write("Templates/Wheel.json", R"({"name": "Wheel", "components": [{"type": "Test.Wheel", "radius": 1}]})");
+    tmp.Write("Scenes/Game.json",
+              R"({"objects": [
+                   {"template": "Templates/Wheel", "name": "W1"},
+                   {"name": "Controller", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/W1"}]}
+                 ]})");
+    Templates::RegisterSceneFile(rt.scenes(), "Game", "Scenes/Game");
+    rt.scenes().LoadSceneNow("Game");
+    GameObject* controller = GameObject::Find("Controller");
+    GameObject* w1 = GameObject::Find("W1");
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(w1);
+    EXPECT_EQ(controller->GetComponent<Driver>()->wheel, w1->GetComponent<Wheel>());
+    EXPECT_EQ(rt.scenes().ActiveSceneName(), "Game");
+}
+
+TEST_F(TemplatesTest, ParseFromMemory) {
+    std::string error;
+    auto tpl = Templates::Parse(nlohmann::json::parse(R"({"name": "M", "children": [{"name": "A"}, {"name": "B"}]})"),
+                                "memory", &error);
+    ASSERT_TRUE(tpl) << error;
+    EXPECT_EQ(tpl->FindNode("/B"), 2);
+    EXPECT_EQ(tpl->FindNode("/C"), -1);
+    GameObject* m = Templates::Instantiate(tpl);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->transform()->childCount(), 2u);
+    EXPECT_EQ(m->transform()->GetChild(1)->gameObject()->name(), "B");
+}
+
+}  // namespace
