@@ -1,0 +1,27 @@
+// The device side of sound: starts, stops and pauses voices. It never decides whether a sound is
+// still playing — AudioSource keeps that state — so every backend behaves the same to the game.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class AudioClip;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual std::string Name() const = 0;
+    // Returns a voice id (>= 0), or -1 when nothing could be started (the state plays on silently).
+    virtual int Play(AudioClip& clip, float volume, bool loop, double startSeconds) = 0;
+    virtual void Stop(int voice) = 0;
+    virtual void Pause(int voice) = 0;
+    virtual void Resume(int voice) = 0;
+    virtual void SetVolume(int voice, float volume) = 0;
+};
+
+std::unique_ptr<AudioBackend> MakeNullAudioBackend();
+// Null when no device (not even SDL's dummy driver) opens.
+std::unique_ptr<AudioBackend> MakeSdlMixerBackend(bool dummyFirst);
+
+}  // namespace Engine
