@@ -1,0 +1,919 @@
+// The physics service: mirrors registered bodies and colliders into a Bullet world, steps it,
+// writes dynamic poses back, runs the trigger pass and delivers events.
+#include "Engine/Physics/PhysicsInternal.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Physics/Obb.h"
+
+namespace Engine {
+
+using namespace PhysicsDetail;
+
+namespace {
+
+btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+Vector3 ToGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+const ChildInfo* InfoOf(const btCollisionShape* s) {
+    return s ? static_cast<const ChildInfo*>(s->getUserPointer()) : nullptr;
+}
+
+bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
+    const ChildInfo* a = InfoOf(s0);
+    const ChildInfo* b = InfoOf(s1);
+    if (!a || !b || !a->masks) return true;
+    return ((a->masks[a->layer] >> b->layer) & 1u) != 0;
+}
+
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                  int, int) {
+    const ChildInfo* a = InfoOf(w0->getCollisionShape());
+    const ChildInfo* b = InfoOf(w1->getCollisionShape());
+    if (a && b) {
+        cp.m_combinedFriction = a->friction * b->friction;
+        cp.m_combinedRestitution = a->restitution * b->restitution;
+    }
+    return true;
+}
+
+int ClampLayer(int layer) {
+    if (layer < 0 || layer >= Physics::LayerCount) return 0;
+    return layer;
+}
+
+// The collider's box relative to `frame` (a body's transform, or null for world space),
+// composed from local poses so that a body moving never changes the result's bits.
+BoxGeometry ComputeGeometry(const Collider* c, const Transform* frame) {
+    BoxGeometry g;
+    Vector3 p = c->LocalCenter();
+    Quaternion r = IdentityRotation();
+    Vector3 scale{1.0f};
+    for (const Transform* t = c->transform(); t && t != frame; t = t->parent()) {
+        p = t->localRotation() * (t->localScale() * p) + t->localPosition();
+        r = t->localRotation() * r;
+        scale *= t->localScale();
+    }
+    if (frame) {
+        Vector3 fs = frame->lossyScale();
+        p *= fs;
+        scale *= fs;
+    }
+    g.center = p;
+    g.rotation = r;
+    g.half = glm::abs(c->LocalSize() * scale) * 0.5f;
+    g.layer = ClampLayer(c->layer());
+    g.friction = c->friction();
+    g.restitution = c->restitution();
+    g.solid = !c->isTrigger();
+    return g;
+}
+
+btBoxShape* MakeBox(const Vector3& half) {
+    // Bullet cannot hold a flat box; a sliver keeps a zero-thickness collider usable.
+    Vector3 h = glm::max(half, Vector3(1e-4f));
+    return new btBoxShape(ToBt(h));
+}
+
+btTransform PoseOf(const Transform* t) {
+    return btTransform(ToBt(t->rotation()), ToBt(t->position()));
+}
+
+int Depth(const Transform* t) {
+    int d = 0;
+    for (const Transform* p = t->parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+void HashBytes(uint64_t& h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= b[i];
+        h *= 1099511628211ull;
+    }
+}
+void HashVec(uint64_t& h, const btVector3& v) {
+    float f[3] = {v.x(), v.y(), v.z()};
+    HashBytes(h, f, sizeof f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+    struct TriggerPair {
+        uint64_t ida, idb;
+        Collider* a;
+        Collider* b;
+        bool operator<(const TriggerPair& o) const { return ida != o.ida ? ida < o.ida : idb < o.idb; }
+        bool operator==(const TriggerPair& o) const { return ida == o.ida && idb == o.idb; }
+    };
+    struct CollisionPair {
+        uint64_t ida, idb;
+        Collider* a;
+        Collider* b;
+        std::vector<ContactPoint> contacts;  // normals point from b towards a
+        bool operator<(const CollisionPair& o) const { return ida != o.ida ? ida < o.ida : idb < o.idb; }
+    };
+    enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+    struct Event {
+        Event(EventKind k, uint64_t a_, uint64_t b_, Collider* ca, Collider* cb)
+            : kind(k), ida(a_), idb(b_), a(ca), b(cb), ha(ca), hb(cb) {}
+        EventKind kind;
+        uint64_t ida, idb;
+        Collider* a;  // compared by value; dereferenced only while its handle is alive
+        Collider* b;
+        Handle<Collider> ha, hb;
+        bool toA = true, toB = true;
+        bool cancelled = false;
+        std::vector<ContactPoint> contacts;
+    };
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::vector<std::unique_ptr<ColliderRec>> colliders;  // registration order
+    std::vector<std::unique_ptr<BodyRec>> bodies;         // registration order
+    std::vector<TriggerPair> triggerPairs;                // sorted
+    std::vector<CollisionPair> collisionPairs;            // sorted
+
+    std::vector<Event> queue;
+    size_t dispatchIndex = 0;
+    bool dispatching = false;
+    bool filtersDirty = false;
+    bool rebuildWorld = false;
+
+    void CreateWorld(const Vector3& gravity) {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world->setGravity(ToBt(gravity));
+        btContactSolverInfo& info = world->getSolverInfo();
+        info.m_numIterations = 10;
+        info.m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+        world->setForceUpdateAllAabbs(true);
+    }
+
+    // Removes every Bullet object and the world; the next sync rebuilds from the registry.
+    void DestroyWorld(bool keepVelocities) {
+        for (auto& b : bodies) {
+            if (b->body) {
+                if (keepVelocities) {
+                    b->rb->velocity_ = ToGlm(b->body->getLinearVelocity());
+                    b->rb->angularVelocity_ = ToGlm(b->body->getAngularVelocity());
+                }
+                if (b->inWorld) world->removeRigidBody(b->body.get());
+            }
+            b->inWorld = false;
+            b->body.reset();
+            b->shape.reset();
+            b->boxes.clear();
+            b->infos.clear();
+            b->children.clear();
+            b->shapeDirty = true;
+            b->syncedVersion = ~0ull;
+        }
+        for (auto& c : colliders) DropStatic(*c);
+        collisionPairs.clear();
+        world.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+    }
+
+    void DropStatic(ColliderRec& c) {
+        if (c.staticObject && world) world->removeRigidBody(c.staticObject.get());
+        c.staticObject.reset();
+        c.staticShape.reset();
+        c.staticBox.reset();
+        c.staticDirty = true;
+    }
+
+    ColliderRec* RecOf(const Collider* c) const { return c ? c->rec_ : nullptr; }
+    BodyRec* RecOf(const Rigidbody* rb) const { return rb ? rb->rec_ : nullptr; }
+
+    static Rigidbody* FindBody(const Collider* c) {
+        for (const Transform* t = c->transform(); t; t = t->parent()) {
+            for (auto& comp : t->gameObject()->components()) {
+                auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+                if (rb && rb->rec_) return rb;
+            }
+        }
+        return nullptr;
+    }
+
+    // A collider that still takes part: registered and not on its way out.
+    static bool Present(const Collider* c) {
+        return c && c->rec_ && !c->IsMarkedForDestroy() && !c->gameObject()->IsMarkedForDestroy();
+    }
+    static bool Alive(const Collider* c, const Handle<Collider>& h) { return h.Alive() && Present(c); }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {
+    for (auto& m : layerMasks_) m = 0xFFFFFFFFu;
+    gCompoundChildShapePairCallback = &ChildPairAllowed;
+    gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+    gContactAddedCallback = &ContactAdded;
+    impl_->CreateWorld(gravity_);
+    generation_ = 1;
+    hook_ = runtime_.AddHook(Phase::Physics, 0, [this] { Step(); });
+    // Every scene load starts from a fresh Bullet world; objects kept across the load are
+    // added again in registration order.
+    sceneCallback_ = runtime_.scenes().OnSceneLoaded([this](const std::string&) { impl_->rebuildWorld = true; });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    runtime_.RemoveHook(hook_);
+    runtime_.scenes().Unsubscribe(sceneCallback_);
+    for (auto& c : impl_->colliders) {
+        c->collider->rec_ = nullptr;
+        c->collider->world_ = nullptr;
+    }
+    for (auto& b : impl_->bodies) {
+        b->rb->rec_ = nullptr;
+        b->rb->world_ = nullptr;
+    }
+    impl_->DestroyWorld(false);
+}
+
+size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    gravity_ = g;
+    if (impl_->world) impl_->world->setGravity(ToBt(g));
+    for (auto& b : impl_->bodies) {
+        if (b->body) b->body->setGravity(b->rb->useGravity() ? ToBt(g) : btVector3(0, 0, 0));
+    }
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a >= Physics::LayerCount || b < 0 || b >= Physics::LayerCount) {
+        Log::Error("Physics: layer out of range in SetLayerCollision: " + std::to_string(a) + ", " + std::to_string(b));
+        return;
+    }
+    if (collide) {
+        layerMasks_[a] |= 1u << b;
+        layerMasks_[b] |= 1u << a;
+    } else {
+        layerMasks_[a] &= ~(1u << b);
+        layerMasks_[b] &= ~(1u << a);
+    }
+    impl_->filtersDirty = true;
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const {
+    if (a < 0 || a >= Physics::LayerCount || b < 0 || b >= Physics::LayerCount) return false;
+    return ((layerMasks_[a] >> b) & 1u) != 0;
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> PhysicsWorld::TriggerPairs() const {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    for (auto& p : impl_->triggerPairs) out.emplace_back(p.ida, p.idb);
+    return out;
+}
+
+uint64_t PhysicsWorld::StateHash() const {
+    uint64_t h = 1469598103934665603ull;
+    for (auto& b : impl_->bodies) {
+        if (!b->body) continue;
+        const btTransform& t = b->body->getWorldTransform();
+        HashVec(h, t.getOrigin());
+        btQuaternion q = t.getRotation();
+        float qf[4] = {q.x(), q.y(), q.z(), q.w()};
+        HashBytes(h, qf, sizeof qf);
+        HashVec(h, b->body->getLinearVelocity());
+        HashVec(h, b->body->getAngularVelocity());
+    }
+    return h;
+}
+
+// ---- registration ----
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    if (c->rec_) return;
+    auto rec = std::make_unique<ColliderRec>();
+    rec->collider = c;
+    rec->handle = Handle<Collider>(c);
+    c->rec_ = rec.get();
+    c->world_ = this;
+    impl_->colliders.push_back(std::move(rec));
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+    ColliderRec* rec = c->rec_;
+    if (!rec) return;
+    Impl& im = *impl_;
+    if (rec->body) {
+        if (BodyRec* b = im.RecOf(rec->body)) b->shapeDirty = true;
+    }
+    // Null the back pointers Bullet might still hold until the body's shape is rebuilt.
+    for (auto& b : im.bodies) {
+        for (auto& info : b->infos) {
+            if (info->collider == c) info->collider = nullptr;
+        }
+        for (auto& child : b->children) {
+            if (child == c) child = nullptr;
+        }
+    }
+    im.DropStatic(*rec);
+    c->rec_ = nullptr;
+    c->world_ = nullptr;
+
+    // Collision pairs end silently; trigger pairs end with an exit to the other side.
+    im.collisionPairs.erase(std::remove_if(im.collisionPairs.begin(), im.collisionPairs.end(),
+                                           [c](const Impl::CollisionPair& p) { return p.a == c || p.b == c; }),
+                            im.collisionPairs.end());
+    bool quiet = runtime_.IsTearingDown();
+    std::vector<Impl::TriggerPair> ended;
+    for (auto& p : im.triggerPairs) {
+        if (p.a == c || p.b == c) ended.push_back(p);
+    }
+    im.triggerPairs.erase(std::remove_if(im.triggerPairs.begin(), im.triggerPairs.end(),
+                                         [c](const Impl::TriggerPair& p) { return p.a == c || p.b == c; }),
+                          im.triggerPairs.end());
+    for (auto& p : ended) {
+        if (quiet) continue;
+        // An enter that nobody has seen yet is dropped together with its exit.
+        bool cancelledEnter = false;
+        for (size_t i = im.dispatching ? im.dispatchIndex + 1 : 0; i < im.queue.size(); ++i) {
+            Impl::Event& e = im.queue[i];
+            if (e.kind == Impl::EventKind::TriggerEnter && e.ida == p.ida && e.idb == p.idb && !e.cancelled) {
+                e.cancelled = true;
+                cancelledEnter = true;
+            }
+        }
+        if (cancelledEnter) continue;
+        Impl::Event e{Impl::EventKind::TriggerExit, p.ida, p.idb, p.a, p.b};
+        e.toA = p.a != c;
+        e.toB = p.b != c;
+        im.queue.push_back(std::move(e));
+    }
+    for (auto& e : im.queue) {
+        // Pending events name this collider: it gets nothing more.
+        if (e.a == c) e.toA = false;
+        if (e.b == c) e.toB = false;
+    }
+    if (!im.dispatching && !im.queue.empty()) {
+        // Delivered at once: the collider is still a live object during OnDisable.
+        im.dispatching = true;
+        for (im.dispatchIndex = 0; im.dispatchIndex < im.queue.size(); ++im.dispatchIndex) {
+            // Deliver reads the queue by index: handlers may append to it.
+            DeliverQueued(im.dispatchIndex);
+        }
+        im.queue.clear();
+        im.dispatching = false;
+    }
+    auto& list = im.colliders;
+    list.erase(std::remove_if(list.begin(), list.end(), [rec](auto& r) { return r.get() == rec; }), list.end());
+}
+
+void PhysicsWorld::AddBody(Rigidbody* rb) {
+    if (rb->rec_) return;
+    auto rec = std::make_unique<BodyRec>();
+    rec->rb = rb;
+    rb->rec_ = rec.get();
+    rb->world_ = this;
+    impl_->bodies.push_back(std::move(rec));
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody* rb) {
+    BodyRec* rec = rb->rec_;
+    if (!rec) return;
+    Impl& im = *impl_;
+    if (rec->body && rec->inWorld) im.world->removeRigidBody(rec->body.get());
+    for (auto& c : im.colliders) {
+        if (c->body == rb) {
+            c->body = nullptr;
+            c->attachmentKnown = false;
+        }
+    }
+    im.collisionPairs.erase(std::remove_if(im.collisionPairs.begin(), im.collisionPairs.end(),
+                                           [&](const Impl::CollisionPair& p) {
+                                               return std::find(rec->children.begin(), rec->children.end(), p.a) !=
+                                                          rec->children.end() ||
+                                                      std::find(rec->children.begin(), rec->children.end(), p.b) !=
+                                                          rec->children.end();
+                                           }),
+                            im.collisionPairs.end());
+    rb->rec_ = nullptr;
+    rb->world_ = nullptr;
+    // Deactivation resets the motion.
+    rb->velocity_ = Vector3(0.0f);
+    rb->angularVelocity_ = Vector3(0.0f);
+    rb->pending_ = {};
+    auto& list = im.bodies;
+    list.erase(std::remove_if(list.begin(), list.end(), [rec](auto& r) { return r.get() == rec; }), list.end());
+}
+
+void PhysicsWorld::ColliderChanged(Collider* c) {
+    if (ColliderRec* rec = c->rec_) rec->geometryKnown = false;
+}
+
+void PhysicsWorld::BodySettingsChanged(Rigidbody* rb) {
+    BodyRec* rec = rb->rec_;
+    if (!rec || !rec->body) return;
+    btRigidBody* body = rec->body.get();
+    body->setDamping(rb->drag_, rb->angularDrag_);
+    body->setGravity(rb->useGravity_ ? ToBt(gravity_) : btVector3(0, 0, 0));
+    body->setLinearFactor(ToBt(rb->LinearFactor()));
+    body->setAngularFactor(ToBt(rb->AngularFactor()));
+    rec->inertia = rec->unitInertia * rb->mass_;
+    if (!rb->isKinematic_) {
+        body->setMassProps(rb->mass_, ToBt(rec->inertia));
+        body->updateInertiaTensor();
+    }
+}
+
+void PhysicsWorld::KinematicChanged(Rigidbody* rb) {
+    BodyRec* rec = rb->rec_;
+    if (!rec) return;
+    rb->pending_ = {};
+    if (!rec->body) {
+        rb->velocity_ = Vector3(0.0f);
+        rb->angularVelocity_ = Vector3(0.0f);
+        return;
+    }
+    btRigidBody* body = rec->body.get();
+    // Bullet files static/kinematic objects differently on insertion: take the body out and
+    // put it back with the new flags.
+    if (rec->inWorld) impl_->world->removeRigidBody(body);
+    int flags = body->getCollisionFlags();
+    if (rb->isKinematic_) {
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(0, btVector3(0, 0, 0));
+    } else {
+        body->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(rb->mass_, ToBt(rec->inertia));
+    }
+    btTransform pose = PoseOf(rb->transform());
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    body->updateInertiaTensor();
+    body->setGravity(rb->useGravity_ ? ToBt(gravity_) : btVector3(0, 0, 0));
+    rec->syncedVersion = rb->transform()->Version();
+    if (rec->inWorld) impl_->world->addRigidBody(body, rec->group, rec->mask);
+    body->setActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::WriteVelocity(Rigidbody* rb, const Vector3* linear, const Vector3* angular) {
+    BodyRec* rec = rb->rec_;
+    if (!rec || !rec->body) {
+        if (linear) rb->velocity_ = *linear;
+        if (angular) rb->angularVelocity_ = *angular;
+        return;
+    }
+    if (linear) rec->body->setLinearVelocity(ToBt(*linear * rb->LinearFactor()));
+    if (angular) rec->body->setAngularVelocity(ToBt(*angular * rb->AngularFactor()));
+}
+
+// ---- the step ----
+
+void PhysicsWorld::Step() {
+    Impl& im = *impl_;
+    if (im.rebuildWorld) {
+        im.rebuildWorld = false;
+        im.DestroyWorld(true);
+        im.CreateWorld(gravity_);
+        ++generation_;
+    }
+    if (!im.world) im.CreateWorld(gravity_);
+    btDiscreteDynamicsWorld& world = *im.world;
+
+    // 1. Which body each collider belongs to, and whether its box changed.
+    for (auto& cr : im.colliders) {
+        Collider* c = cr->collider;
+        Rigidbody* body = Impl::FindBody(c);
+        if (!cr->attachmentKnown || body != cr->body) {
+            if (BodyRec* old = im.RecOf(cr->body)) old->shapeDirty = true;
+            if (BodyRec* now = im.RecOf(body)) now->shapeDirty = true;
+            cr->body = body;
+            cr->attachmentKnown = true;
+            cr->geometryKnown = false;
+            cr->staticDirty = true;
+        }
+        BoxGeometry g = ComputeGeometry(c, body ? body->transform() : nullptr);
+        if (!cr->geometryKnown || !(g == cr->geometry)) {
+            bool wasSolid = cr->geometryKnown && cr->geometry.solid;
+            cr->geometry = g;
+            cr->geometryKnown = true;
+            if (BodyRec* b = im.RecOf(body)) {
+                if (g.solid || wasSolid) b->shapeDirty = true;
+            }
+            cr->staticDirty = true;
+        }
+    }
+
+    // 2. Bodies, in registration order.
+    for (auto& br : im.bodies) {
+        Rigidbody* rb = br->rb;
+        if (im.filtersDirty) br->shapeDirty = true;
+        if (!br->body || br->shapeDirty) {
+            if (br->body && br->inWorld) {
+                world.removeRigidBody(br->body.get());
+                br->inWorld = false;
+            }
+            // Rebuild the compound from the solid boxes attached to this body. The old boxes
+            // live until the new shape is in place.
+            std::vector<std::unique_ptr<btBoxShape>> boxes;
+            std::vector<std::unique_ptr<ChildInfo>> infos;
+            std::vector<Collider*> children;
+            std::unique_ptr<btCollisionShape> shape;
+            uint32_t group = 0, mask = 0;
+            auto compound = std::make_unique<btCompoundShape>();
+            for (auto& cr : im.colliders) {
+                if (cr->body != rb || !cr->geometry.solid) continue;
+                const BoxGeometry& g = cr->geometry;
+                auto info = std::make_unique<ChildInfo>();
+                info->masks = layerMasks_;
+                info->layer = g.layer;
+                info->friction = g.friction;
+                info->restitution = g.restitution;
+                info->collider = cr->collider;
+                std::unique_ptr<btBoxShape> box(MakeBox(g.half));
+                box->setUserPointer(info.get());
+                compound->addChildShape(btTransform(ToBt(g.rotation), ToBt(g.center)), box.get());
+                group |= 1u << g.layer;
+                mask |= layerMasks_[g.layer];
+                children.push_back(cr->collider);
+                boxes.push_back(std::move(box));
+                infos.push_back(std::move(info));
+            }
+            // Inertia per unit mass, so that a change of mass keeps the shape (and its contacts).
+            btVector3 unit(0, 0, 0);
+            if (children.empty()) {
+                shape = std::make_unique<btEmptyShape>();
+                unit = btVector3(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f);  // a unit cube's
+            } else {
+                compound->calculateLocalInertia(1.0f, unit);
+                shape = std::move(compound);
+            }
+            br->unitInertia = ToGlm(unit);
+            br->inertia = br->unitInertia * rb->mass_;
+            btVector3 inertia = ToBt(br->inertia);
+            br->group = static_cast<int>(group);
+            br->mask = static_cast<int>(mask);
+            btTransform pose = PoseOf(rb->transform());
+            if (!br->body) {
+                btRigidBody::btRigidBodyConstructionInfo ci(rb->isKinematic_ ? 0.0f : rb->mass_, nullptr, shape.get(),
+                                                            rb->isKinematic_ ? btVector3(0, 0, 0) : inertia);
+                ci.m_startWorldTransform = pose;
+                ci.m_linearDamping = rb->drag_;
+                ci.m_angularDamping = rb->angularDrag_;
+                ci.m_friction = 1.0f;
+                br->body = std::make_unique<btRigidBody>(ci);
+                btRigidBody* body = br->body.get();
+                body->setUserPointer(br.get());
+                body->setUserIndex(static_cast<int>(ObjectKind::Body));
+                int flags = body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+                if (rb->isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+                body->setCollisionFlags(flags);
+                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body->setLinearFactor(ToBt(rb->LinearFactor()));
+                body->setAngularFactor(ToBt(rb->AngularFactor()));
+                body->setLinearVelocity(rb->isKinematic_ ? btVector3(0, 0, 0) : ToBt(rb->velocity_ * rb->LinearFactor()));
+                body->setAngularVelocity(rb->isKinematic_ ? btVector3(0, 0, 0)
+                                                          : ToBt(rb->angularVelocity_ * rb->AngularFactor()));
+                br->syncedVersion = rb->transform()->Version();
+            } else {
+                br->body->setCollisionShape(shape.get());
+                if (!rb->isKinematic_) br->body->setMassProps(rb->mass_, inertia);
+            }
+            br->shape = std::move(shape);
+            br->boxes = std::move(boxes);
+            br->infos = std::move(infos);
+            br->children = std::move(children);
+            btRigidBody* body = br->body.get();
+            body->setGravity(rb->useGravity_ ? ToBt(gravity_) : btVector3(0, 0, 0));
+            body->updateInertiaTensor();
+            world.addRigidBody(body, br->group, br->mask);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            br->inWorld = true;
+            br->shapeDirty = false;
+        }
+
+        btRigidBody* body = br->body.get();
+        Transform* t = rb->transform();
+        if (rb->isKinematic_) {
+            // Only the target pose: Bullet derives the kinematic velocity from the previous one.
+            body->setWorldTransform(PoseOf(t));
+            br->syncedVersion = t->Version();
+        } else {
+            if (t->Version() != br->syncedVersion) {
+                btTransform pose = PoseOf(t);
+                body->setWorldTransform(pose);
+                body->setInterpolationWorldTransform(pose);
+                body->updateInertiaTensor();
+                br->syncedVersion = t->Version();
+            }
+            // Accumulated forces become velocity changes now, then Bullet integrates.
+            Rigidbody::Pending& p = rb->pending_;
+            const float dt = Time::fixedDeltaTime();
+            Vector3 lf = rb->LinearFactor();
+            btVector3 impulse = ToBt(p.force * dt + p.impulse);
+            body->applyCentralImpulse(impulse);
+            Vector3 dv = (p.acceleration * dt + p.velocityChange) * lf;
+            body->setLinearVelocity(body->getLinearVelocity() + ToBt(dv));
+            body->applyTorqueImpulse(ToBt(p.torque * dt + p.torqueImpulse));
+            Vector3 dw = (p.angularAcceleration * dt + p.angularVelocityChange) * rb->AngularFactor();
+            body->setAngularVelocity(body->getAngularVelocity() + ToBt(dw));
+        }
+        rb->pending_ = {};
+    }
+
+    // 3. Static solid colliders.
+    for (auto& cr : im.colliders) {
+        bool wantStatic = cr->body == nullptr && cr->geometry.solid;
+        if (im.filtersDirty) cr->staticDirty = true;
+        if (!wantStatic) {
+            if (cr->staticObject) im.DropStatic(*cr);
+            cr->staticDirty = false;
+            continue;
+        }
+        if (!cr->staticDirty && cr->staticObject) continue;
+        const BoxGeometry& g = cr->geometry;
+        btTransform pose(ToBt(g.rotation), ToBt(g.center));
+        bool sameShape = cr->staticObject && cr->staticInfo.layer == g.layer && cr->staticHalf == g.half &&
+                         !im.filtersDirty;
+        if (sameShape) {
+            cr->staticObject->setWorldTransform(pose);
+            cr->staticObject->setInterpolationWorldTransform(pose);
+            cr->staticInfo.friction = g.friction;
+            cr->staticInfo.restitution = g.restitution;
+        } else {
+            im.DropStatic(*cr);
+            cr->staticInfo.masks = layerMasks_;
+            cr->staticInfo.layer = g.layer;
+            cr->staticInfo.friction = g.friction;
+            cr->staticInfo.restitution = g.restitution;
+            cr->staticInfo.collider = cr->collider;
+            cr->staticBox.reset(MakeBox(g.half));
+            cr->staticHalf = g.half;
+            cr->staticBox->setUserPointer(&cr->staticInfo);
+            cr->staticShape = std::make_unique<btCompoundShape>();
+            cr->staticShape->addChildShape(btTransform::getIdentity(), cr->staticBox.get());
+            btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, cr->staticShape.get());
+            ci.m_startWorldTransform = pose;
+            ci.m_friction = 1.0f;
+            cr->staticObject = std::make_unique<btRigidBody>(ci);
+            cr->staticObject->setUserPointer(cr.get());
+            cr->staticObject->setUserIndex(static_cast<int>(ObjectKind::Static));
+            cr->staticObject->setCollisionFlags(cr->staticObject->getCollisionFlags() |
+                                                btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+            world.addRigidBody(cr->staticObject.get(), static_cast<int>(1u << g.layer),
+                               static_cast<int>(layerMasks_[g.layer]));
+        }
+        cr->staticDirty = false;
+    }
+    im.filtersDirty = false;
+
+    // 4. Simulate: our loop owns the fixed step; Bullet neither accumulates nor interpolates.
+    world.stepSimulation(Time::fixedDeltaTime(), 0, Time::fixedDeltaTime());
+
+    // 5. Write dynamic poses back, parents before children.
+    std::vector<BodyRec*> dynamic;
+    for (auto& br : im.bodies) {
+        if (br->body && !br->rb->isKinematic_) dynamic.push_back(br.get());
+    }
+    std::stable_sort(dynamic.begin(), dynamic.end(),
+                     [](BodyRec* a, BodyRec* b) { return Depth(a->rb->transform()) < Depth(b->rb->transform()); });
+    for (BodyRec* br : dynamic) {
+        const btTransform& t = br->body->getWorldTransform();
+        Transform* tr = br->rb->transform();
+        tr->SetPosition(ToGlm(t.getOrigin()));
+        tr->SetRotation(ToGlm(t.getRotation()));
+    }
+    for (auto& br : im.bodies) {
+        if (br->body) br->syncedVersion = br->rb->transform()->Version();
+    }
+
+    // 6. Contacts from Bullet's manifolds, one entry per collider pair.
+    auto colliderOf = [](const btCollisionObject* o, int index) -> Collider* {
+        if (!o) return nullptr;
+        if (o->getUserIndex() == static_cast<int>(ObjectKind::Static)) {
+            return static_cast<ColliderRec*>(o->getUserPointer())->collider;
+        }
+        auto* br = static_cast<BodyRec*>(o->getUserPointer());
+        if (!br || index < 0 || index >= static_cast<int>(br->children.size())) return nullptr;
+        return br->children[static_cast<size_t>(index)];
+    };
+    auto isDynamic = [](const Collider* c) {
+        Rigidbody* rb = c->rec_ ? c->rec_->body : nullptr;
+        return rb && !rb->isKinematic_;
+    };
+    std::vector<Impl::CollisionPair> touching;
+    int manifolds = im.dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = im.dispatcher->getManifoldByIndexInternal(i);
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > 1e-3f) continue;
+            Collider* c0 = colliderOf(m->getBody0(), pt.m_index0);
+            Collider* c1 = colliderOf(m->getBody1(), pt.m_index1);
+            if (!c0 || !c1 || c0 == c1 || !Impl::Present(c0) || !Impl::Present(c1)) continue;
+            if (!isDynamic(c0) && !isDynamic(c1)) continue;
+            bool swap = c1->InstanceId() < c0->InstanceId();
+            Collider* a = swap ? c1 : c0;
+            Collider* b = swap ? c0 : c1;
+            ContactPoint cp;
+            cp.point = (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f;
+            // Bullet's normal points from body1 towards body0.
+            Vector3 n = ToGlm(pt.m_normalWorldOnB);
+            cp.normal = swap ? -n : n;
+            cp.separation = pt.getDistance();
+            // Points of one pair come in runs: try the last pair first.
+            auto it = (!touching.empty() && touching.back().a == a && touching.back().b == b)
+                          ? touching.end() - 1
+                          : std::find_if(touching.begin(), touching.end(),
+                                         [&](const Impl::CollisionPair& p) { return p.a == a && p.b == b; });
+            if (it == touching.end()) {
+                touching.push_back({a->InstanceId(), b->InstanceId(), a, b, {}});
+                it = touching.end() - 1;
+            }
+            it->contacts.push_back(cp);
+        }
+    }
+    std::sort(touching.begin(), touching.end());
+
+    // 7. The trigger pass over world boxes, swept along x.
+    struct Candidate {
+        Collider* c;
+        Rigidbody* body;
+        bool trigger;
+        int layer;
+        Obb box;
+        Vector3 lo, hi;
+    };
+    std::vector<Candidate> cands;
+    cands.reserve(im.colliders.size());
+    for (auto& cr : im.colliders) {
+        Collider* c = cr->collider;
+        if (!Impl::Present(c)) continue;
+        bool trigger = c->isTrigger();
+        if (!trigger && !cr->body) continue;  // static solids only meet bodies through Bullet
+        Collider::WorldBox wb = c->GetWorldBox();
+        Candidate k{c, cr->body, trigger, ClampLayer(c->layer()), Obb::FromPose(wb.center, wb.rotation, wb.halfExtents), {}, {}};
+        Vector3 h = k.box.AabbHalf();
+        k.lo = wb.center - h;
+        k.hi = wb.center + h;
+        cands.push_back(k);
+    }
+    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+        return a.lo.x != b.lo.x ? a.lo.x < b.lo.x : a.c->InstanceId() < b.c->InstanceId();
+    });
+    std::vector<Impl::TriggerPair> overlapping;
+    for (size_t i = 0; i < cands.size(); ++i) {
+        const Candidate& a = cands[i];
+        for (size_t j = i + 1; j < cands.size() && cands[j].lo.x <= a.hi.x; ++j) {
+            const Candidate& b = cands[j];
+            if (!a.trigger && !b.trigger) continue;
+            if (a.body == b.body) continue;  // same body, or both static
+            if (!a.trigger && !a.body) continue;
+            if (!b.trigger && !b.body) continue;
+            if (((layerMasks_[a.layer] >> b.layer) & 1u) == 0) continue;
+            if (a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z || b.hi.z < a.lo.z) continue;
+            if (!Overlaps(a.box, b.box)) continue;
+            bool swap = b.c->InstanceId() < a.c->InstanceId();
+            Collider* first = swap ? b.c : a.c;
+            Collider* second = swap ? a.c : b.c;
+            overlapping.push_back({first->InstanceId(), second->InstanceId(), first, second});
+        }
+    }
+    std::sort(overlapping.begin(), overlapping.end());
+
+    // 8. Diff into events: trigger exits, trigger enters, collision exits, collision enters.
+    std::vector<Impl::Event> events;
+    {
+        size_t i = 0, j = 0;
+        std::vector<Impl::Event> enters;
+        while (i < im.triggerPairs.size() || j < overlapping.size()) {
+            if (j == overlapping.size() || (i < im.triggerPairs.size() && im.triggerPairs[i] < overlapping[j])) {
+                auto& p = im.triggerPairs[i++];
+                events.push_back({Impl::EventKind::TriggerExit, p.ida, p.idb, p.a, p.b});
+            } else if (i == im.triggerPairs.size() || overlapping[j] < im.triggerPairs[i]) {
+                auto& p = overlapping[j++];
+                enters.push_back({Impl::EventKind::TriggerEnter, p.ida, p.idb, p.a, p.b});
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        for (auto& e : enters) events.push_back(std::move(e));
+        im.triggerPairs = std::move(overlapping);
+    }
+    {
+        std::vector<Impl::Event> enters;
+        auto& prev = im.collisionPairs;
+        size_t i = 0, j = 0;
+        while (i < prev.size() || j < touching.size()) {
+            if (j == touching.size() || (i < prev.size() && prev[i] < touching[j])) {
+                auto& p = prev[i++];
+                Impl::Event e{Impl::EventKind::CollisionExit, p.ida, p.idb, p.a, p.b};
+                events.push_back(std::move(e));
+            } else if (i == prev.size() || touching[j] < prev[i]) {
+                auto& p = touching[j++];
+                Impl::Event e{Impl::EventKind::CollisionEnter, p.ida, p.idb, p.a, p.b};
+                e.contacts = p.contacts;
+                enters.push_back(std::move(e));
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        for (auto& e : enters) events.push_back(std::move(e));
+        im.collisionPairs = std::move(touching);
+    }
+
+    // 9. Deliver. Handlers may disable colliders, which appends exits to the same queue.
+    if (events.empty()) return;
+    bool outer = !im.dispatching;
+    for (auto& e : events) im.queue.push_back(std::move(e));
+    if (!outer) return;
+    im.dispatching = true;
+    for (im.dispatchIndex = 0; im.dispatchIndex < im.queue.size(); ++im.dispatchIndex) DeliverQueued(im.dispatchIndex);
+    im.queue.clear();
+    im.dispatching = false;
+}
+
+void PhysicsWorld::DeliverQueued(size_t index) {
+    Impl& im = *impl_;
+    if (im.queue[index].cancelled) return;
+    // A copy: handlers may append to the queue and move it.
+    Impl::Event e = im.queue[index];
+    const Handle<Collider>& ha = e.ha;
+    const Handle<Collider>& hb = e.hb;
+
+    auto deliverTo = [](GameObject* go, const std::function<void(PhysicsListener&)>& fn) {
+        std::vector<std::pair<Component*, Handle<Component>>> targets;
+        for (auto& c : go->components()) {
+            if (dynamic_cast<PhysicsListener*>(c.get())) targets.emplace_back(c.get(), Handle<Component>(c.get()));
+        }
+        for (auto& [c, h] : targets) {
+            if (!h.Alive() || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
+            fn(*dynamic_cast<PhysicsListener*>(c));
+        }
+    };
+    auto velocityOf = [](const Collider* c) {
+        Rigidbody* rb = Impl::FindBody(c);
+        return rb ? rb->velocity() : Vector3(0.0f);
+    };
+    auto side = [&](Collider* self, const Handle<Collider>& hs, Collider* other, const Handle<Collider>& ho,
+                    float normalSign) {
+        if (!Impl::Alive(self, hs) || !ho.Alive()) return;
+        std::function<void(PhysicsListener&)> fn;
+        Collision col;
+        switch (e.kind) {
+            case Impl::EventKind::TriggerEnter: fn = [other](PhysicsListener& l) { l.OnTriggerEnter(*other); }; break;
+            case Impl::EventKind::TriggerExit: fn = [other](PhysicsListener& l) { l.OnTriggerExit(*other); }; break;
+            case Impl::EventKind::CollisionEnter:
+            case Impl::EventKind::CollisionExit: {
+                col.collider = other;
+                col.rigidbody = Impl::FindBody(other);
+                col.relativeVelocity = velocityOf(self) - velocityOf(other);
+                col.contacts = e.contacts;
+                for (auto& cp : col.contacts) cp.normal *= normalSign;
+                bool enter = e.kind == Impl::EventKind::CollisionEnter;
+                fn = [&col, enter](PhysicsListener& l) {
+                    if (enter) {
+                        l.OnCollisionEnter(col);
+                    } else {
+                        l.OnCollisionExit(col);
+                    }
+                };
+                break;
+            }
+        }
+        GameObject* go = self->gameObject();
+        Rigidbody* rb = Impl::FindBody(self);
+        deliverTo(go, fn);
+        if (rb && rb->gameObject() != go && Impl::Alive(self, hs)) deliverTo(rb->gameObject(), fn);
+    };
+    // Pair order: the lower instance id's side hears first.
+    if (e.toA) side(e.a, ha, e.b, hb, 1.0f);
+    if (e.toB) side(e.b, hb, e.a, ha, -1.0f);
+}
+
+}  // namespace Engine
