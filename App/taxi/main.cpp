@@ -1,14 +1,20 @@
 // The game binary: windowed play, headless runs with a JSON summary, offscreen screenshots.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 
+#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/Options.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Platform/Platform.h"
+#include "App/taxi/DemoScene.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Storage/Prefs.h"
 #include "Framework/Network/NetworkManager.h"
 
@@ -23,16 +29,33 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    auto& input = runtime.GetService<Engine::InputSystem>();
+    if (!o.record.empty() && !input.StartRecording(o.record)) {
+        Engine::Log::Error("taxi: cannot record input to " + o.record);
+    }
+    if (!o.replay.empty() && !input.StartReplay(o.replay)) {
+        Engine::Log::Error("taxi: cannot replay input from " + o.replay);
+    }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
 }
 
+// The scene the binary shows; the game scene replaces the demo once it exists.
+void BuildFirstScene(Engine::Runtime& runtime) {
+    runtime.scenes().RegisterScene("Demo", [] { App::BuildDemoScene(); });
+    runtime.scenes().LoadSceneNow("Demo");
+}
+
 void StopServices() {
+    if (auto* rt = Engine::Runtime::Current()) {
+        if (auto* input = rt->FindService<Engine::InputSystem>()) input->StopRecording();
+    }
     if (!Engine::Prefs::Instance().Save()) Engine::Log::Error("taxi: the preferences could not be written");
 }
 
 int RunHeadless(const App::Options& o) {
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
     StartServices(o, runtime);
+    BuildFirstScene(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
     int64_t frameLimit = o.frames ? *o.frames : -1;
@@ -55,6 +78,43 @@ int RunHeadless(const App::Options& o) {
     return 0;
 }
 
+int RunScreenshot(const App::Options& o) {
+    Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
+    StartServices(o, runtime);
+    BuildFirstScene(runtime);
+    int frames = o.frames ? *o.frames : 10;
+    if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
+    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot);
+    StopServices();
+    if (!ok) {
+        std::fprintf(stderr, "taxi: could not render the screenshot %s\n", o.screenshot.c_str());
+        return 1;
+    }
+    std::printf("taxi: wrote %s\n", o.screenshot.c_str());
+    return 0;
+}
+
+int RunWindowed(const App::Options& o) {
+    Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
+    Engine::Platform::App app;
+    if (!app.Open()) {
+        std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
+        return 1;
+    }
+    StartServices(o, runtime);
+    app.callbacks.onQuit = [] { StopServices(); };
+    // The mouse is one finger; positions go through the letterboxed play area.
+    app.AddEventListener([&app, &runtime](const SDL_Event& e) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(app.window(), &w, &h);
+        runtime.GetService<Engine::InputSystem>().FeedSdlEvent(
+            e, static_cast<float>(w), static_cast<float>(h),
+            [&app](float x, float y) { return app.WindowToScreen(x, y); });
+    });
+    BuildFirstScene(runtime);
+    return app.Run(runtime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,8 +129,7 @@ int main(int argc, char** argv) {
         std::cout << App::UsageText();
         return 0;
     }
-    if (!o.headless) {
-        std::fprintf(stderr, "taxi: this build has no window yet; running headless\n");
-    }
-    return RunHeadless(o);
+    if (!o.screenshot.empty()) return RunScreenshot(o);
+    if (o.headless) return RunHeadless(o);
+    return RunWindowed(o);
 }
