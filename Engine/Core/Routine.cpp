@@ -1,5 +1,7 @@
 #include "Engine/Core/Routine.h"
 
+#include <unordered_map>
+
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Runtime.h"
 
@@ -42,10 +44,37 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
     s->resumeAtTicks = (unscaled ? c.unscaledTicks : c.scaledTicks) + SecondsToTicks(seconds);
 }
 
+namespace {
+// Predicates of WaitUntil awaiters between construction and suspension (main thread only).
+std::unordered_map<uint64_t, std::function<bool()>>& ParkedPredicates() {
+    static std::unordered_map<uint64_t, std::function<bool()>> parked;
+    return parked;
+}
+uint64_t g_nextPredicateKey = 1;
+}  // namespace
+
+WaitUntil::WaitUntil(std::function<bool()> predicate) : key(g_nextPredicateKey++) {
+    ParkedPredicates().emplace(key, std::move(predicate));
+}
+
+bool WaitUntil::await_ready() const {
+    auto& parked = ParkedPredicates();
+    auto it = parked.find(key);
+    if (it == parked.end()) return true;
+    if (it->second && !it->second()) return false;
+    parked.erase(it);
+    return true;
+}
+
 void WaitUntil::await_suspend(Routine::Handle h) const {
     RoutineState* s = h.promise().state;
     s->wait = RoutineWait::Until;
-    s->until = predicate;
+    auto& parked = ParkedPredicates();
+    auto it = parked.find(key);
+    if (it != parked.end()) {
+        s->until = std::move(it->second);
+        parked.erase(it);
+    }
 }
 
 }  // namespace Engine

@@ -1,6 +1,6 @@
 // Coroutines owned by a component. A routine runs until its first await when started, then
 // resumes in the loop: `co_await NextFrame{}`, `co_await NextFixedStep{}`,
-// `co_await WaitSeconds{s}` (scaled, or unscaled), `co_await WaitUntil{pred}`, or
+// `co_await WaitSeconds{s}` (scaled, or unscaled), `co_await WaitUntil(pred)`, or
 // `co_await AnotherRoutine()` (started at once, awaited to its end).
 // It stops when its component is destroyed or its object deactivated.
 #pragma once
@@ -85,9 +85,13 @@ struct WaitSeconds {
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
+// Waits until predicate() holds (checked once a frame). GCC 12 destroys some temporaries of a
+// co_await expression twice: never write a capturing lambda inline in the co_await. Name it
+// first (`auto loaded = [req] {...}; co_await WaitUntil(loaded);`) or name the awaiter.
 struct WaitUntil {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate && predicate(); }
+    explicit WaitUntil(std::function<bool()> predicate);
+    uint64_t key = 0;
+    bool await_ready() const;
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };

@@ -2,6 +2,7 @@
 // of the screen's left edge and reaches within 100 px of its right edge; lists the registered
 // logs and shows the chosen one. Exists once per process, created when a shown log needs it.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ public:
     const std::vector<QKDebug*>& DebugList() const { return debugList; }
     QKDebug* ShowLog() const { return showLog; }
 
+    void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
     bool isLeftOver = false;
     bool isShowLog = false;
@@ -75,6 +78,10 @@ public:
     QKDebug* showLog = nullptr;
 
     static constexpr float EdgeWidth = 100.0f;
+
+private:
+    void DrawGui();  // the debug GUI pass: draws BuildLayout while open
+    std::uint64_t guiCallback_ = 0;
 };
 
 }  // namespace QK

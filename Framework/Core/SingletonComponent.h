@@ -11,12 +11,12 @@ namespace QK {
 template <class T>
 class SingletonComponent : public Engine::Component {
 public:
-    static T* Instance() { return instance_; }
+    static T* Instance() { return static_cast<T*>(instance_); }
 
     // Creates an object named after the type's full name, kept across scene loads,
     // when no Instance exists; returns the Instance either way.
     static T* CreateInstance() {
-        if (instance_) return instance_;
+        if (instance_) return Instance();
         Engine::GameObject* go = Engine::GameObject::Create(T::TypeFullName());
         go->DontDestroyOnLoad();
         T* t = go->AddComponent<T>();
@@ -25,18 +25,19 @@ public:
     }
 
 protected:
+    // Kept as the base: casting `this` to T while the base is being built is undefined.
     SingletonComponent() {
-        if (!instance_) instance_ = static_cast<T*>(this);
+        if (!instance_) instance_ = this;
     }
     ~SingletonComponent() override {
-        if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
+        if (instance_ == this) instance_ = nullptr;
     }
     void OnDestroy() override {
-        if (instance_ == static_cast<T*>(this)) instance_ = nullptr;
+        if (instance_ == this) instance_ = nullptr;
     }
 
 private:
-    static inline T* instance_ = nullptr;
+    static inline SingletonComponent* instance_ = nullptr;
 };
 
 }  // namespace QK

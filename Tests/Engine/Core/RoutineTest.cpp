@@ -77,7 +77,7 @@ TEST(Routine, NestedRoutinesRunInTurnAndDeactivationStopsThem) {
             co_await NextFrame{};
         }
     }(&ticks));
-    host->StartRoutine([](bool* f) -> Routine { co_await WaitUntil{[f] { return *f; }}; *f = false; }(&flag));
+    host->StartRoutine([](bool* f) -> Routine { co_await WaitUntil([f] { return *f; }); *f = false; }(&flag));
     rt.RunFrames(2);
     EXPECT_TRUE(host->IsRoutineRunning(id));
     go->SetActive(false);
@@ -105,4 +105,23 @@ TEST(Routine, DestroyedOwnerEndsItsRoutines) {
     Destroy(go);
     rt.RunFrames(3);
     EXPECT_EQ(ticks, 2);
+}
+
+TEST(Routine, WaitUntilWithASharedCaptureWaitsAndFreesOnce) {
+    Runtime rt;
+    auto* host = GameObject::Create("h")->AddComponent<Host>();
+    auto flag = std::make_shared<bool>(false);
+    bool done = false;
+    host->StartRoutine([](std::shared_ptr<bool> f, bool* d) -> Routine {
+        auto raised = [f] { return *f; };
+        co_await WaitUntil(raised);
+        *d = true;
+    }(flag, &done));
+    rt.RunFrames(2);
+    EXPECT_FALSE(done);
+    *flag = true;
+    rt.RunFrames(1);
+    EXPECT_TRUE(done);
+    rt.RunFrames(1);
+    EXPECT_EQ(flag.use_count(), 1);
 }
