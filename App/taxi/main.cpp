@@ -12,10 +12,16 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Platform/Device.h"
 #include "Engine/Platform/Platform.h"
 #include "App/taxi/DemoScene.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Storage/Prefs.h"
+#include "Framework/Core/BasicConfig.h"
+#include "Framework/Core/LogViewer.h"
+#include "Framework/Core/PerformanceChecker.h"
+#include "Framework/Core/QKDebug.h"
+#include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
 
 namespace {
@@ -23,6 +29,9 @@ namespace {
 // What every run does before its first frame: open the preference storage and start the
 // API client (it creates and stores the device identifier; no request is sent).
 void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+    // The save store's key text is the basic configuration's setting.
+    QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
+    if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
     if (!o.dataDir.empty()) {
         if (!Engine::Prefs::Instance().Open(o.dataDir)) {
             Engine::Log::Warning("taxi: the stored preferences in " + o.dataDir + " could not be read; see above");
@@ -37,6 +46,17 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         Engine::Log::Error("taxi: cannot replay input from " + o.replay);
     }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
+    // The log viewer opens with a swipe of the primary finger (the mouse).
+    QK::LogViewer::SetPointerSource([&runtime] {
+        QK::LogViewer::PointerSample sample;
+        for (const auto& t : runtime.GetService<Engine::InputSystem>().Touches()) {
+            if (t.fingerId != 0) continue;
+            sample.x = t.position.x;
+            sample.held = t.phase != Engine::TouchPhase::Ended;
+            sample.releasedThisFrame = t.phase == Engine::TouchPhase::Ended;
+        }
+        return sample;
+    });
 }
 
 // The scene the binary shows; the game scene replaces the demo once it exists.
@@ -102,6 +122,8 @@ int RunWindowed(const App::Options& o) {
         return 1;
     }
     StartServices(o, runtime);
+    QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
+    QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };
     // The mouse is one finger; positions go through the letterboxed play area.
     app.AddEventListener([&app, &runtime](const SDL_Event& e) {
