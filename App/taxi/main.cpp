@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/Options.h"
+#include "Engine/Audio/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -23,6 +24,7 @@
 #include "Framework/Core/QKDebug.h"
 #include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
+#include "Game/Scene/HeadlessRun.h"
 
 namespace {
 
@@ -73,19 +75,19 @@ void StopServices() {
 }
 
 int RunHeadless(const App::Options& o) {
+    // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
+    Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
     StartServices(o, runtime);
-    BuildFirstScene(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
-    int64_t frameLimit = o.frames ? *o.frames : -1;
-    int64_t tickLimit = o.seconds ? Engine::SecondsToTicks(*o.seconds) : -1;
-    if (frameLimit < 0 && tickLimit < 0) frameLimit = 300;
-    int64_t frames = 0;
-    while ((frameLimit < 0 || frames < frameLimit) && (tickLimit < 0 || runtime.clock().scaledTicks < tickLimit)) {
-        runtime.RunFrame(Engine::FrameTicks30);
-        ++frames;
-    }
+    // The game scene, loaded directly, played to the limit (or to the result).
+    Mirth::Game::HeadlessRunOptions run;
+    if (o.frames) run.frames = *o.frames;
+    run.seconds = o.seconds;
+    run.bot = o.bot;
+    Mirth::Game::HeadlessRunResult game = Mirth::Game::RunGameHeadless(runtime, run);
+    int64_t frames = game.frames;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     nlohmann::ordered_json summary;
     summary["frames"] = frames;
@@ -93,6 +95,7 @@ int RunHeadless(const App::Options& o) {
     summary["fixed_steps"] = runtime.clock().fixedStepCount - fixedAtStart;
     summary["wall_seconds"] = wall;
     summary["seed"] = o.seed;
+    for (auto& [key, value] : game.summary.items()) summary[key] = value;
     std::cout << summary.dump() << std::endl;
     StopServices();
     return 0;

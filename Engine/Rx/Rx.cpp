@@ -191,7 +191,8 @@ Observable<int64_t> Timer(double due, double period, TimeBase base) {
                 nextDue = dueTicks;
                 auto self = shared_from_this();
                 const Clock& c = Runtime::Current()->clock();
-                int64_t now = base == TimeBase::Scaled ? c.scaledTicks : c.unscaledTicks;
+                // The same "now" as Schedule's, so a timer started inside a fixed step is not late.
+                int64_t now = base == TimeBase::Scaled ? (c.inFixedStep ? c.fixedTicks : c.scaledTicks) : c.unscaledTicks;
                 auto d = Scheduler::Schedule(TicksToSeconds(dueTicks - now), base, [self] {
                     if (self->stopped) return;
                     self->down->Next(self->index++);

@@ -1,0 +1,183 @@
+#include "Game/Scene/GameSceneBuilder.h"
+
+#include "Common/Sound/SoundManager.h"
+#include "Engine/Assets/Assets.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Render/Light.h"
+#include "Engine/Rx/Rx.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/Graphic.h"
+#include "Game/Run/LightManager.h"
+#include "Game/Run/RunComponents.h"
+#include "Game/Scene/GameScene.h"
+#include "Game/Scene/StandIns.h"
+#include "Game/Settings/GameSettings.h"
+
+#if TAXI_SCENE_HAS_MAP
+#include "Game/Map/MapComponents.h"
+#endif
+#if TAXI_SCENE_HAS_CAMERA
+#include "Game/Camera/CameraController.h"
+#include "Engine/Render/Camera.h"
+#endif
+#if TAXI_SCENE_HAS_TAXI
+#include "Game/Scene/PlayerControllerTaxiSide.h"
+#include "Game/Taxi/InputManager.h"
+#include "Game/Taxi/PlayerCharacterGenerator.h"
+#include "Game/Taxi/PlayerController.h"
+#include "Game/Taxi/TaxiComponents.h"
+#endif
+
+namespace Mirth::Game {
+
+namespace {
+constexpr const char* kSceneObject = "GameScene";
+constexpr const char* kTaxiObject = "PlayerController";
+constexpr const char* kCanvasObject = "GameSceneCanvas";
+}  // namespace
+
+bool GameSceneHasRealTaxi() { return TAXI_SCENE_HAS_TAXI && TAXI_SCENE_HAS_MAP; }
+
+void RegisterGameSceneComponents() {
+    RegisterRunComponents();
+#if TAXI_SCENE_HAS_MAP
+    RegisterMapComponents();
+#endif
+#if TAXI_SCENE_HAS_TAXI
+    RegisterTaxiComponents();
+#endif
+#if TAXI_SCENE_HAS_CAMERA
+    RegisterCameraComponents();
+#endif
+}
+
+GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
+    RegisterGameSceneComponents();
+    GameSceneObjects o;
+    Common::Sound::SoundManager::CreateInstance();
+
+    // The rules of the run.
+    Engine::GameObject* settings = Engine::GameObject::Create("GameSettingsProvider");
+    settings->AddComponent<GameSettingsProvider>();
+
+    Engine::GameObject* sceneObject = Engine::GameObject::Create(kSceneObject);
+    o.scene = sceneObject->AddComponent<GameScene>();
+    o.scene->stageId = options.stageId;
+
+    // The sun and its time-of-day colours.
+    Engine::GameObject* sun = Engine::GameObject::Create("Directional Light");
+    sun->transform()->SetLocalRotation(Engine::Euler(50.0f, -30.0f, 0.0f));
+    o.sun = sun->AddComponent<Engine::Light>();
+    o.sun->SetType(Engine::LightType::Directional);
+    Engine::GameObject* lightObject = Engine::GameObject::Create("LightManager");
+    o.lightManager = lightObject->AddComponent<LightManager>();
+    o.lightManager->directionalLight = o.sun;
+
+    // The map parent and the map.
+    Engine::GameObject* mapParent = Engine::GameObject::Create("Map");
+    o.mapParent = mapParent->transform();
+    bool haveMap = false;
+    if (!options.mapTemplate.empty()) {
+        haveMap = Engine::Assets::Exists(options.mapTemplate);
+        if (!haveMap) {
+            Engine::Log::Warning("Game scene: no map at " + options.mapTemplate + "; the run plays on an empty map");
+        }
+    }
+
+    // The taxi: the real one when it can drive a map, else the stand-in.
+#if TAXI_SCENE_HAS_TAXI
+    if (options.realTaxi && haveMap && TAXI_SCENE_HAS_MAP) {
+        if (!InputManager::Instance()) Engine::GameObject::Create("InputManager")->AddComponent<InputManager>();
+        Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
+        taxi->AddComponent<PlayerCharacterGenerator>();
+        o.playerController = taxi->AddComponent<PlayerController>();
+        auto* side = taxi->AddComponent<PlayerControllerTaxiSide>();
+        side->controller = o.playerController;
+        o.taxi = side;
+    }
+#endif
+    if (!o.taxi) {
+        Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
+        o.standInTaxi = taxi->AddComponent<StandInTaxiSide>();
+        o.taxi = o.standInTaxi;
+    }
+
+#if TAXI_SCENE_HAS_CAMERA
+    Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
+    auto* camera = cameraObject->AddComponent<Engine::Camera>();
+    o.camera = cameraObject->AddComponent<CameraController>();
+    o.camera->camera = camera;
+    // The camera follows a taxi body; the stand-in taxi has none.
+    if (!o.playerController) o.camera = nullptr;
+#endif
+
+    // The canvas with the count-down panel and the black cover.
+    Engine::GameObject* canvasObject = Engine::GameObject::Create(kCanvasObject);
+    canvasObject->AddComponent<Engine::UI::Canvas>();
+    o.canvas = canvasObject->AddComponent<StandInGameSceneCanvas>();
+    Engine::GameObject* black = Engine::GameObject::Create("BlackBack", canvasObject->transform());
+    auto* rect = black->AddComponent<Engine::UI::RectTransform>();
+    rect->SetAnchorMin({0.0f, 0.0f});
+    rect->SetAnchorMax({1.0f, 1.0f});
+    rect->SetSizeDelta({0.0f, 0.0f});
+    black->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::Black());
+
+    o.traffic = Engine::GameObject::Create("PlayerObstacleMediator")->AddComponent<NoTrafficObstacleMediator>();
+    o.passengers = Engine::GameObject::Create("PlayerPassengerMediator")->AddComponent<StandInPassengerMediator>();
+    o.passengers->taxi = o.taxi;
+    o.passengers->boarding = options.standInBoarding;
+    o.advertisement = Engine::GameObject::Create("AdvertisementManager")->AddComponent<StandInAdvertisement>();
+    o.advertisement->frames = options.advertisementFrames;
+
+    GameScene& s = *o.scene;
+    s.playerController = o.taxi;
+    s.obstacleMediator = o.traffic;
+    s.passengerMediator = o.passengers;
+    s.lightManager = o.lightManager;
+    s.canvas = o.canvas;
+    s.mapTemplate = haveMap ? options.mapTemplate : std::string();
+    s.mapParent = o.mapParent;
+    s.blackBack = black;
+    s.cameraController = o.camera;
+    s.advertisement = o.advertisement;
+
+    if (options.autoInitialize) {
+        Engine::Handle<GameScene> scene(o.scene);
+        Engine::Rx::DelayFrame(o.scene, 1).Subscribe([scene](const Engine::Rx::Unit&) {
+            if (GameScene* g = scene.Get()) g->Initialize({});
+        });
+    }
+    return o;
+}
+
+void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOptions()> options) {
+    scenes.RegisterScene(GameSceneName, [options] { BuildGameScene(options ? options() : GameSceneOptions{}); });
+}
+
+GameSceneObjects FindGameScene() {
+    GameSceneObjects o;
+    Engine::GameObject* sceneObject = Engine::GameObject::Find(kSceneObject);
+    if (!sceneObject) return o;
+    o.scene = sceneObject->GetComponent<GameScene>();
+    if (!o.scene) return o;
+    GameScene& s = *o.scene;
+    o.taxi = s.playerController;
+    o.standInTaxi = dynamic_cast<StandInTaxiSide*>(s.playerController);
+#if TAXI_SCENE_HAS_TAXI
+    if (auto* side = dynamic_cast<PlayerControllerTaxiSide*>(s.playerController)) o.playerController = side->Controller();
+#endif
+    o.camera = s.cameraController;
+    o.canvas = dynamic_cast<StandInGameSceneCanvas*>(s.canvas);
+    o.traffic = dynamic_cast<NoTrafficObstacleMediator*>(s.obstacleMediator);
+    o.passengers = dynamic_cast<StandInPassengerMediator*>(s.passengerMediator);
+    o.advertisement = dynamic_cast<StandInAdvertisement*>(s.advertisement);
+    o.lightManager = s.lightManager;
+    o.sun = o.lightManager ? o.lightManager->directionalLight : nullptr;
+    o.mapParent = s.mapParent;
+    return o;
+}
+
+}  // namespace Mirth::Game

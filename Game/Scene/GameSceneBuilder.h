@@ -1,0 +1,75 @@
+// The "Game" scene: builds its objects (the scene controller, the taxi, the camera, the sun and
+// its light manager, the canvas, the map parent, the traffic, passenger and advertisement
+// sides), wires the controller's references, and starts the run one frame after the load as the
+// scene loader does.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Game/Scene/GameSceneCollaborators.h"
+
+namespace Engine {
+class Light;
+class SceneManager;
+class Transform;
+}  // namespace Engine
+
+namespace Mirth::Game {
+
+class CameraController;
+class GameScene;
+class LightManager;
+class NoTrafficObstacleMediator;
+class PlayerController;
+class StandInAdvertisement;
+class StandInGameSceneCanvas;
+class StandInPassengerMediator;
+class StandInTaxiSide;
+
+inline constexpr const char* GameSceneName = "Game";
+
+struct GameSceneOptions {
+    static constexpr const char* DefaultMapTemplate = "Templates/Map/City";
+    // The stage handed to the run; none plays the endless run.
+    std::optional<int> stageId;
+    // The map; when the address names no file the run plays on an empty map (with a warning).
+    std::string mapTemplate = DefaultMapTemplate;
+    // The real taxi when this build has it and a map was found; else the stand-in taxi.
+    bool realTaxi = true;
+    // Initialize the controller one frame after the build (the scene loader's timing).
+    bool autoInitialize = true;
+    // Frames each stand-in advertisement plays.
+    int advertisementFrames = 30;
+    // The stand-in passenger side boards and pays (off: it only counts and relays).
+    bool standInBoarding = true;
+};
+
+// What was built (null where a part is not in this build or was not chosen).
+struct GameSceneObjects {
+    GameScene* scene = nullptr;
+    ITaxiSide* taxi = nullptr;
+    StandInTaxiSide* standInTaxi = nullptr;
+    PlayerController* playerController = nullptr;
+    CameraController* camera = nullptr;
+    StandInGameSceneCanvas* canvas = nullptr;
+    NoTrafficObstacleMediator* traffic = nullptr;
+    StandInPassengerMediator* passengers = nullptr;
+    StandInAdvertisement* advertisement = nullptr;
+    LightManager* lightManager = nullptr;
+    Engine::Light* sun = nullptr;
+    Engine::Transform* mapParent = nullptr;
+};
+
+// Registers the component types the scene's templates use (count-down panel, map, taxi, camera).
+void RegisterGameSceneComponents();
+// Builds the scene's objects in the current runtime.
+GameSceneObjects BuildGameScene(const GameSceneOptions& options = {});
+// Registers "Game" with the scene manager; options() is asked at every load.
+void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOptions()> options = {});
+// The objects of the game scene that is loaded (by their object names); scene null if none.
+GameSceneObjects FindGameScene();
+// Whether this build has the real taxi, the map's components and the camera.
+bool GameSceneHasRealTaxi();
+
+}  // namespace Mirth::Game

@@ -1,0 +1,114 @@
+#include "Game/Scene/HeadlessRun.h"
+
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Core/Screen.h"
+#include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
+#include "Game/Run/GameSceneCommonInfo.h"
+#include "Game/Scene/GameScene.h"
+#include "Game/Scene/StandIns.h"
+
+#if TAXI_SCENE_HAS_TAXI
+#include "Game/Taxi/PlayerController.h"
+#endif
+
+namespace Mirth::Game {
+
+using Phase = GameSceneEnums::Phase;
+
+const char* PhaseName(Phase phase) {
+    switch (phase) {
+        case Phase::Initial: return "Initial";
+        case Phase::CountDown: return "CountDown";
+        case Phase::Game: return "Game";
+        case Phase::Pause: return "Pause";
+        case Phase::Continue: return "Continue";
+        case Phase::GotoGS: return "GotoGS";
+        case Phase::ReturnFromRest: return "ReturnFromRest";
+        case Phase::ReturnFromContinue: return "ReturnFromContinue";
+        case Phase::GameEnd: return "GameEnd";
+        case Phase::RunAddContinue: return "RunAddContinue";
+        case Phase::RunAddRestTime: return "RunAddRestTime";
+        case Phase::Max: return "Max";
+    }
+    return "Unknown";
+}
+
+namespace {
+
+// Frames between two taps while the taxi waits at the boarding area.
+constexpr int64_t kBotTapEvery = 15;
+
+void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
+    if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
+#if TAXI_SCENE_HAS_TAXI
+    // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
+    if (o.playerController && o.playerController->IsStopGetOnArea()) {
+        int64_t frame = runtime.clock().frameCount + 1;
+        if (frame >= nextTapFrame) {
+            const Engine::ScreenState& screen = runtime.screen();
+            Engine::Vector2 centre(screen.width * 0.5f, screen.height * 0.5f);
+            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, centre, 2);
+            nextTapFrame = frame + kBotTapEvery;
+        }
+    }
+#else
+    (void)runtime;
+    (void)nextTapFrame;
+#endif
+}
+
+}  // namespace
+
+HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
+    HeadlessRunResult result;
+    GameSceneOptions sceneOptions;
+    sceneOptions.mapTemplate = options.mapTemplate;
+    RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
+    runtime.scenes().LoadSceneNow(GameSceneName);
+    GameSceneObjects o = FindGameScene();
+
+    int64_t frameLimit = options.frames.value_or(-1);
+    int64_t tickLimit = options.seconds ? Engine::SecondsToTicks(*options.seconds) : -1;
+    if (frameLimit < 0 && tickLimit < 0) {
+        if (options.bot) {
+            tickLimit = Engine::SecondsToTicks(30.0 * 60.0);
+        } else {
+            frameLimit = 300;
+        }
+    }
+    const int64_t startTicks = runtime.clock().scaledTicks;
+    const int64_t startUnscaled = runtime.clock().unscaledTicks;
+    int64_t nextTapFrame = 0;
+    while ((frameLimit < 0 || result.frames < frameLimit) &&
+           (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
+        if (o.canvas && o.canvas->gameEndShown) break;
+        // A run paused forever would never reach a game-time limit.
+        if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
+        if (options.bot) BotStep(runtime, o, nextTapFrame);
+        runtime.RunFrame(Engine::FrameTicks30);
+        ++result.frames;
+    }
+
+    auto& info = *GameSceneCommonInfo::Instance();
+    auto& s = result.summary;
+    s["phase"] = PhaseName(info.Phase().Value());
+    s["score"] = info.PassengerCount().Value();
+    s["coins"] = info.GetCoin().Value();
+    s["stage_level"] = info.StageLevelID().Value();
+    // The level rises once while the run is built, then once per change of the time of day.
+    s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
+    s["continues_left"] = info.ContinuableCount();
+    s["result_shown"] = o.canvas && o.canvas->gameEndShown;
+    s["taxi"] = o.playerController ? "real" : "stand-in";
+#if TAXI_SCENE_HAS_TAXI
+    if (o.playerController) {
+        s["check_points_passed"] = o.playerController->Progress().check_points_passed();
+        s["laps"] = o.playerController->Progress().laps_completed();
+    }
+#endif
+    return result;
+}
+
+}  // namespace Mirth::Game

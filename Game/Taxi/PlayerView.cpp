@@ -1,0 +1,23 @@
+#include "Game/Taxi/PlayerView.h"
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Templates/Templates.h"
+
+namespace Mirth::Game {
+
+std::vector<Engine::ParticleSystem*> PlayerView::SparkParticles() const {
+    if (!sparkParticleRoot) return {};
+    return sparkParticleRoot->GetComponentsInChildren<Engine::ParticleSystem>();
+}
+
+void PlayerView::ReadFields(Engine::TemplateFieldReader& r) {
+    r.Optional("viewId", viewId);
+    r.OptionalRef("gasParticleRoot", gasParticleRoot);
+    if (r.Has("lightRoots")) r.RefList("lightRoots", lightRoots);
+    r.OptionalRef("sparkParticleRoot", sparkParticleRoot);
+    r.OptionalRef("windParticle", windParticle);
+    r.OptionalRef("renderer", renderer);
+    r.OptionalRef("trailRoot", trailRoot);
+}
+
+}  // namespace Mirth::Game

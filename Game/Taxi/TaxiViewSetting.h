@@ -1,0 +1,54 @@
+// Per-look settings of the taxi: the height of the roof container on that model and the size
+// and centre of the crash trigger box; and the look table that maps a skin id to its look
+// (template, texture, settings), read from a data asset whose first row is the fallback.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Assets/Assets.h"
+#include "Engine/Render/Texture.h"
+#include "Game/Settings/ColliderSettings.h"
+
+namespace Mirth::Game {
+
+class TaxiViewSetting : public Engine::DataAsset {
+public:
+    float PassengerContainerPosY() const { return passengerContainerPosY; }
+    const Mirth::Game::ColliderSettings& ColliderSettings() const { return colliderSettings; }
+
+    float passengerContainerPosY = 0.0f;
+    Mirth::Game::ColliderSettings colliderSettings;
+};
+
+void ReadJson(Engine::JsonReader& r, TaxiViewSetting& out);
+
+// The look table, one row per skin id:
+//   { "param": [ { "Id": 1, "view": "Templates/Taxi/Looks/Classic", "texture": "Textures/Taxi/Classic",
+//                  "setting": "DataAsset/Game/Taxi/ClassicSetting" or { inline fields } } ] }
+// "texture" may be null or absent (the look keeps its own material).
+class TaxiViewTable : public Engine::DataAsset {
+public:
+    static constexpr const char* DefaultAddress = "DataAsset/Game/Taxi/TaxiViewTable";
+
+    struct Param {
+        std::int32_t id = 0;
+        std::string view;      // template address of the look (a PlayerView at its root)
+        std::string texture;   // texture address, empty for none
+        std::shared_ptr<TaxiViewSetting> setting = std::make_shared<TaxiViewSetting>();
+        std::int32_t Id() const { return id; }
+    };
+
+    // The row of skinId; an unknown id logs a warning and gives the first row. Null only for an
+    // empty table.
+    const Param* GetParam(int skinId) const;
+    // The row's texture, loaded (null when it has none or it cannot be loaded, with a warning).
+    Engine::TexturePtr GetSkinTexture(int skinId) const;
+
+    std::vector<Param> param;
+};
+
+void ReadJson(Engine::JsonReader& r, TaxiViewTable& out);
+
+}  // namespace Mirth::Game

@@ -1,0 +1,49 @@
+// The headless runner's game part: the scene loads directly and the summary carries the run
+// state's values.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Common/Save/SaveDataManager.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Storage/Prefs.h"
+#include "Game/Run/GameSceneCommonInfo.h"
+#include "Game/Scene/HeadlessRun.h"
+
+using namespace Mirth::Game;
+
+namespace {
+
+TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
+    auto dir = std::filesystem::temp_directory_path() / "taxi-headless-run-test";
+    std::filesystem::remove_all(dir);
+    Engine::Prefs::Instance().Open(dir);
+    Mirth::Common::Save::SaveDataManager::Reset();
+    GameSceneCommonInfo::ResetInstanceForTests();
+    {
+        Engine::Runtime rt(Engine::RuntimeSettings{.seed = 7});
+        HeadlessRunOptions options;
+        options.seconds = 20.0;
+        options.bot = true;
+        HeadlessRunResult r = RunGameHeadless(rt, options);
+        EXPECT_EQ(r.frames, 600);
+        const auto& s = r.summary;
+        EXPECT_EQ(s["phase"], "Game");
+        EXPECT_EQ(s["stage_level"], 2);
+        EXPECT_EQ(s["spans_of_time_passed"], 0);
+        EXPECT_EQ(s["continues_left"], 1);
+        EXPECT_EQ(s["result_shown"], false);
+        EXPECT_EQ(s["score"], GameSceneCommonInfo::Instance()->PassengerCount().Value());
+        EXPECT_EQ(s["coins"], GameSceneCommonInfo::Instance()->GetCoin().Value());
+        if (s["taxi"] == "real") {
+            // The bot tapped through the first boarding stop and the taxi went round.
+            EXPECT_GT(s["check_points_passed"].get<int>(), 0);
+            EXPECT_GT(s["score"].get<int>(), 0);
+            EXPECT_TRUE(s.contains("laps"));
+        }
+    }
+    GameSceneCommonInfo::ResetInstanceForTests();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
