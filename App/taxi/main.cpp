@@ -1,6 +1,7 @@
 // The game binary: windowed play, headless runs with a JSON summary, offscreen screenshots.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 
@@ -61,10 +62,17 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
     });
 }
 
-// The scene the binary shows; the game scene replaces the demo once it exists.
+// The scene a window or a screenshot shows first: the game scene (TAXI_SCENE=Demo shows the
+// engine's demo canvas instead).
 void BuildFirstScene(Engine::Runtime& runtime) {
-    runtime.scenes().RegisterScene("Demo", [] { App::BuildDemoScene(); });
-    runtime.scenes().LoadSceneNow("Demo");
+    const char* requested = std::getenv("TAXI_SCENE");
+    if (requested && std::string(requested) == "Demo") {
+        runtime.scenes().RegisterScene("Demo", [] { App::BuildDemoScene(); });
+        runtime.scenes().LoadSceneNow("Demo");
+        return;
+    }
+    Mirth::Game::RegisterGameScene(runtime.scenes(), {});
+    runtime.scenes().LoadSceneNow(Mirth::Game::GameSceneName);
 }
 
 void StopServices() {

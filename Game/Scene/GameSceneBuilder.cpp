@@ -17,6 +17,7 @@
 #include "Game/Settings/GameSettings.h"
 
 #if TAXI_SCENE_HAS_MAP
+#include "Game/Map/PhysicsLayers.h"
 #include "Game/Map/MapComponents.h"
 #endif
 #if TAXI_SCENE_HAS_CAMERA
@@ -56,6 +57,10 @@ void RegisterGameSceneComponents() {
 
 GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     RegisterGameSceneComponents();
+#if TAXI_SCENE_HAS_MAP
+    // Areas and check points see exactly one taxi collider; vehicles never flip the camera.
+    PhysicsLayers::Apply();
+#endif
     GameSceneObjects o;
     Common::Sound::SoundManager::CreateInstance();
 
