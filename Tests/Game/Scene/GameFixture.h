@@ -72,6 +72,7 @@ public:
     GameSceneCommonInfo& info() { return *GameSceneCommonInfo::Instance(); }
     Phase phase() { return info().Phase().Value(); }
     RuleSettings& rules() { return *rules_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
 
     void Step(int frames = 1) { rt_->RunFrames(frames); }
     bool StepUntil(const std::function<bool()>& pred, int maxFrames = 3000) { return rt_->RunUntil(pred, maxFrames); }
