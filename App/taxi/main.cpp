@@ -14,6 +14,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Physics/Physics.h"
 #include "Engine/Platform/Device.h"
 #include "Engine/Platform/Platform.h"
 #include "App/taxi/DemoScene.h"
@@ -82,6 +83,23 @@ void StopServices() {
     if (!Engine::Prefs::Instance().Save()) Engine::Log::Error("taxi: the preferences could not be written");
 }
 
+// One number for the whole state at the end of a run: every body's pose and velocity and the
+// run state's values. The same build, seed and input give the same hash.
+std::string StateHash(Engine::Runtime& runtime, const nlohmann::ordered_json& runState) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    if (auto* world = runtime.FindService<Engine::PhysicsWorld>()) mix(world->StateHash());
+    for (char c : runState.dump()) mix(static_cast<unsigned char>(c));
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
 int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
@@ -104,6 +122,7 @@ int RunHeadless(const App::Options& o) {
     summary["wall_seconds"] = wall;
     summary["seed"] = o.seed;
     for (auto& [key, value] : game.summary.items()) summary[key] = value;
+    summary["state_hash"] = StateHash(runtime, game.summary);
     std::cout << summary.dump() << std::endl;
     StopServices();
     return 0;
