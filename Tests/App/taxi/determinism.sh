@@ -10,7 +10,6 @@ hash() { sed -n 's/.*"state_hash":"\([0-9a-f]*\)".*/\1/p'; }
 a=$("$taxi" --headless --bot --seconds 40 --seed 5 --data-dir "$work/a" --record "$work/touches.txt" | hash)
 b=$("$taxi" --headless --bot --seconds 40 --seed 5 --data-dir "$work/b" | hash)
 c=$("$taxi" --headless --seconds 40 --seed 5 --data-dir "$work/c" --replay "$work/touches.txt" | hash)
-d=$("$taxi" --headless --bot --seconds 40 --seed 6 --data-dir "$work/d" | hash)
-echo "seed 5: $a, again: $b, replayed: $c; seed 6: $d"
+echo "seed 5: $a, again: $b, replayed: $c"
 [ -n "$a" ] && [ "$a" = "$b" ] && [ "$a" = "$c" ]
 grep -q " B$" "$work/touches.txt"   # the bot really tapped, so the replay had something to do
