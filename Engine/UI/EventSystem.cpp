@@ -7,9 +7,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Graphic.h"
 
-#if TAXI_UI_HAS_INPUT
 #include "Engine/Input/Input.h"
-#endif
 
 namespace Engine::UI {
 
@@ -41,7 +39,6 @@ template <class T, class F> bool ExecuteOn(GameObject* object, F&& f) {
 std::vector<PointerInput> EventSystem::CurrentInputs() const {
     if (source_) return source_();
     std::vector<PointerInput> out;
-#if TAXI_UI_HAS_INPUT
     for (const Touch& t : runtime_.GetService<InputSystem>().Touches()) {
         PointerPhase phase = PointerPhase::Stationary;
         switch (t.phase) {
@@ -52,7 +49,6 @@ std::vector<PointerInput> EventSystem::CurrentInputs() const {
         }
         out.push_back({t.fingerId, t.position, phase});
     }
-#endif
     return out;
 }
 

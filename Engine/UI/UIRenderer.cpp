@@ -5,9 +5,7 @@
 #include "Engine/UI/Font.h"
 #include "Engine/UI/Graphic.h"
 
-#if TAXI_UI_HAS_RENDER2D
 #include "Engine/Render/Render2D.h"
-#endif
 
 namespace Engine::UI {
 
@@ -44,7 +42,6 @@ void UIRenderer::BuildDrawList(DrawList& out) {
 void UIRenderer::Render() {
     if (!enabled_) return;
     BuildDrawList(list_);
-#if TAXI_UI_HAS_RENDER2D
     for (const DrawQuad& q : list_.quads) {
         Render2D::Quad out;
         out.corners = q.corners;
@@ -67,7 +64,6 @@ void UIRenderer::Render() {
         out.clip = q.clip.rect;
         Render2D::DrawQuad(out);
     }
-#endif
 }
 
 }  // namespace Engine::UI

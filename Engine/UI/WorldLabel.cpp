@@ -2,9 +2,7 @@
 
 #include "Engine/Core/GameObject.h"
 
-#if TAXI_UI_HAS_RENDER2D
 #include "Engine/Render/Camera.h"
-#endif
 
 namespace Engine::UI {
 
@@ -20,13 +18,9 @@ bool WorldLabel::Place() {
     if (projection_) {
         screen = projection_(world);
     } else {
-#if TAXI_UI_HAS_RENDER2D
         Camera* cam = Camera::main();
         if (!cam) return false;
         screen = cam->WorldToScreenPoint(world);
-#else
-        return false;
-#endif
     }
     behind_ = screen.z < 0.0f;
     EnsureRect(gameObject())->SetScreenPosition({screen.x, screen.y});

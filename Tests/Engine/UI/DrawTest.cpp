@@ -2,10 +2,8 @@
 // sprites, fills, preserve-aspect, native size) and world labels placed by a projection.
 #include "UITestUtil.h"
 
-#if TAXI_UI_TEST_TEXTURES
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Render2D.h"
-#endif
 
 using namespace UITest;
 
@@ -46,11 +44,7 @@ TEST(UIDraw, CanvasesBySortOrderThenHierarchyOrder) {
 TEST(UIDraw, ImageSpriteFillPreserveAspectAndNativeSize) {
     Runtime rt;
     Canvas* canvas = MakeCanvas();
-#if TAXI_UI_TEST_TEXTURES
     auto tex = Texture::Create({4, 4, TextureFormat::RGBA8}, nullptr);
-#else
-    TexturePtr tex;
-#endif
     auto sprite = std::make_shared<Sprite>(Sprite{"Coin", tex, {0.5f, 0.5f, 0.5f, 0.5f}, {64, 32}});
     Image* img = MakeImage("Img", canvas->gameObject(), {0, 0}, {200, 200}, Color::White());
     img->SetSprite(sprite);
@@ -117,7 +111,6 @@ TEST(UIDraw, WorldLabelFollowsItsTargetThroughTheProjection) {
     EXPECT_NEAR(badge->ScreenPosition().x, 510.0f, 1e-3f);
 }
 
-#if TAXI_UI_TEST_TEXTURES
 TEST(UIDraw, RenderPassQueuesQuadsForRender2D) {
     Runtime rt;
     Canvas* canvas = MakeCanvas();
@@ -147,9 +140,7 @@ TEST(UIDraw, RenderPassQueuesQuadsForRender2D) {
     rt.RunFrame();
     EXPECT_TRUE(Render2D::Queued().empty());
 }
-#endif
 
-#if TAXI_UI_TEST_TEXTURES
 TEST(UIDraw, WorldLabelDefaultsToTheMainCamera) {
     Runtime rt;
     Canvas* canvas = MakeCanvas();
@@ -168,4 +159,3 @@ TEST(UIDraw, WorldLabelDefaultsToTheMainCamera) {
     EXPECT_NEAR(badge->ScreenPosition().y, expected.y, 1e-3f);
     EXPECT_GT(expected.x, 375.0f);  // a point right of the camera lands right of the centre
 }
-#endif

@@ -2,9 +2,7 @@
 // button, canvas groups, inactive objects, pointer-over-UI and pressing by object path.
 #include "UITestUtil.h"
 
-#if TAXI_UI_TEST_INPUT
 #include "Engine/Input/Input.h"
-#endif
 
 using namespace UITest;
 
@@ -261,7 +259,6 @@ TEST_F(UIEvents, ButtonEventsArriveInTheUIPassBeforeUpdate) {
     EXPECT_TRUE(reader->seenInUpdate);
 }
 
-#if TAXI_UI_TEST_INPUT
 TEST_F(UIEvents, EngineTouchesDriveTheButtonsByDefault) {
     Button* b = MakeButton("Drive", canvas->gameObject(), {0, 0}, {400, 400});
     ButtonLog log(b);
@@ -283,4 +280,3 @@ TEST_F(UIEvents, EngineTouchesDriveTheButtonsByDefault) {
     EXPECT_EQ(log.down, 2);
     EXPECT_EQ(log.click, 1);
 }
-#endif
