@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "Common/Device/UniVibration.h"
 #include "Common/Save/SaveDataManager.h"
 #include "Common/Sound/SoundManager.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Platform/Device.h"
 #include "Engine/Templates/Templates.h"
 #include "Framework/Core/QKDebug.h"
 #include "Game/Map/CheckPoint.h"
@@ -28,8 +28,6 @@ namespace {
 using Phase = GameSceneEnums::Phase;
 using Common::Sound::SoundManager;
 
-// The long buzz of a crash, in milliseconds.
-constexpr int CrashVibrationMs = 250;
 // Length and shape of the scripted routes' path tweens.
 constexpr float RouteDuration = 2.0f;
 constexpr float ReturnRouteDelay = 1.0f;
@@ -244,7 +242,7 @@ void PlayerController::OnCrash(Engine::Collider* other) {
     if (!character_ || !other) return;
     StopSE(SoundSE::TaxiRun);
     PlaySE(SoundSE::Crash);
-    Engine::Device::Vibrate(CrashVibrationMs);
+    UniVibration::Vibrate(VibrationType::Long);
     playerInfo->SetCurrentSpeed(0.0f);
     character_->OnCollision(*other);
     if (auto* obstacle = other->gameObject()->GetComponentInParent<ICrashObstacle>()) {

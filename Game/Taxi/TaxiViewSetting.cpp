@@ -52,6 +52,8 @@ const TaxiViewTable::Param* TaxiViewTable::GetParam(int skinId) const {
 
 Engine::TexturePtr TaxiViewTable::GetSkinTexture(int skinId) const {
     const Param* p = GetParam(skinId);
+    // A row without a texture of its own wears the first row's.
+    if (p && p->texture.empty() && !param.empty()) p = &param.front();
     if (!p || p->texture.empty()) return nullptr;
     std::string error;
     static const std::vector<std::string> extensions{".png"};

@@ -43,7 +43,8 @@ public:
     // The row of skinId; an unknown id logs a warning and gives the first row. Null only for an
     // empty table.
     const Param* GetParam(int skinId) const;
-    // The row's texture, loaded (null when it has none or it cannot be loaded, with a warning).
+    // The row's texture, loaded; a row without one (or an unknown id) gives the first row's. Null
+    // when that has none either or it cannot be loaded (with a warning).
     Engine::TexturePtr GetSkinTexture(int skinId) const;
 
     std::vector<Param> param;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Common/Device/UniVibration.h"
 #include "Engine/Core/Log.h"
 #include "Game/Taxi/CarCollisionReactionManager.h"
 #include "Game/Taxi/PlayerView.h"
@@ -74,6 +75,21 @@ TEST(TaxiBody, AnUnknownSkinFallsBackToTheFirstLook) {
     EXPECT_TRUE(warned);
 }
 
+TEST(TaxiBody, ALookWithoutItsOwnTextureWearsTheFirstLooksTexture) {
+    Engine::Runtime rt;
+    TaxiViewTable table;
+    table.param.resize(2);
+    table.param[0].id = 1;
+    table.param[0].texture = "Textures/Map/Grass";
+    table.param[1].id = 2;
+    auto first = table.GetSkinTexture(1);
+    ASSERT_NE(first, nullptr);
+    auto second = table.GetSkinTexture(2);
+    ASSERT_NE(second, nullptr) << "a row without a texture falls back to the first row's";
+    EXPECT_EQ(second->width(), first->width());
+    EXPECT_NE(table.GetSkinTexture(42), nullptr) << "an unknown id takes the first row's";
+}
+
 TEST(TaxiBody, AreaTriggersSetTheFlagsAndEmitOncePerEntry) {
     World w;
     w.Area("GetOnArea", {0, 1, -40}, {6, 4, 6});
@@ -125,6 +141,7 @@ protected:
             World::info().Phase().SetValue(Phase::Continue);
         });
         w.body().OnSpanOfTimeChanged(Span::Night);
+        Mirth::UniVibration::ClearRequests();
     }
     void TearDown() override { crashes->Dispose(); }
     void DriveInto(Phase phase) {
@@ -146,6 +163,9 @@ TEST_F(TaxiCrash, HittingTrafficInGameStopsTheTaxiAndThrowsItAround) {
     EXPECT_FALSE(w.body().LightRoots()[0]->activeSelf());
     EXPECT_EQ(obstacle->hits, 1) << "the vehicle's own reaction";
     EXPECT_EQ(obstacle->lastPlayerCollider, w.body().BodyCollider());
+    // The long buzz goes through the game's vibration table like every other vibration.
+    EXPECT_EQ(Mirth::UniVibration::Requests(),
+              (std::vector<Mirth::VibrationRequest>{{Mirth::VibrationRequest::Kind::Vibrate, 250}}));
 
     float top = 0.0f;
     for (int i = 0; i < 30; ++i) {
