@@ -27,10 +27,13 @@ bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     if (!child) return false;
     child->parent = parentState;
     parentState->child = child;
-    parentState->wait = RoutineWait::Child;
+    // The parent waits for the child only once the child has suspended: a child that ends during
+    // this first run must not resume the parent from inside this call (it goes on by returning).
     rt->ResumeRoutine(child);
-    // A child that finished at once lets the parent go on without suspending.
-    return !child->done;
+    if (parentState->done) return true;  // stopped meanwhile: stay suspended until freed
+    if (child->done) return false;       // finished at once: the parent goes on without suspending
+    parentState->wait = RoutineWait::Child;
+    return true;
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const { h.promise().state->wait = RoutineWait::Frame; }

@@ -62,9 +62,19 @@ void Runtime::RemoveHook(HookId id) {
 void Runtime::RunHooks(Phase phase) {
     auto& list = hooks_[static_cast<int>(phase)];
     for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].fn) {
-            auto fn = list[i].fn;  // a hook may add or remove hooks
-            fn();
+        if (!list[i].fn) continue;
+        HookId id = list[i].id;
+        auto fn = list[i].fn;  // a hook may add or remove hooks
+        fn();
+        // One added before this hook shifted it: carry on after it, not with it again. Hooks
+        // added behind it still run in this pass, those added ahead of it from the next one.
+        if (i >= list.size() || list[i].id != id) {
+            for (size_t k = 0; k < list.size(); ++k) {
+                if (list[k].id == id) {
+                    i = k;
+                    break;
+                }
+            }
         }
     }
     list.erase(std::remove_if(list.begin(), list.end(), [](const Hook& h) { return !h.fn; }), list.end());
@@ -222,13 +232,13 @@ void Runtime::MarkDestroy(GameObject* object) {
     if (!object || object->markedForDestroy_) return;
     object->markedForDestroy_ = true;
     for (Transform* child : object->transform()->children()) MarkDestroy(child->gameObject());
-    destroyQueue_.push_back(object);
+    destroyQueue_.emplace_back(object);
 }
 
 void Runtime::MarkDestroy(Component* component) {
     if (!component || component->markedForDestroy_) return;
     component->markedForDestroy_ = true;
-    componentDestroyQueue_.push_back(component);
+    componentDestroyQueue_.emplace_back(component);
 }
 
 void Runtime::RetireComponent(Component* c, bool callHooks) {
@@ -247,9 +257,11 @@ void Runtime::DestroyObjectTree(GameObject* object) {
     auto children = object->transform()->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyObjectTree((*it)->gameObject());
     object->markedForDestroy_ = true;
-    for (auto& c : object->components_) {
-        StopRoutinesOf(c.get());
-        RetireComponent(c.get(), true);
+    // By index: an OnDisable/OnDestroy may add a component to this object (AddTo does).
+    for (size_t i = 0; i < object->components_.size(); ++i) {
+        Component* c = object->components_[i].get();
+        StopRoutinesOf(c);
+        RetireComponent(c, true);
     }
     for (auto& c : object->components_) {
         std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
@@ -274,8 +286,9 @@ void Runtime::FlushDestroyed() {
     while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : comps) {
-            if (!*c->AliveToken()) continue;
+        for (const Handle<Component>& h : comps) {
+            Component* c = h.Get();
+            if (!c) continue;
             StopRoutinesOf(c);
             RetireComponent(c, true);
             GameObject* go = c->gameObject();
@@ -287,8 +300,9 @@ void Runtime::FlushDestroyed() {
         }
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
-        for (GameObject* o : objs) {
-            if (!*o->AliveToken()) continue;
+        for (const Handle<GameObject>& h : objs) {
+            GameObject* o = h.Get();
+            if (!o) continue;
             // Only trees whose root is marked: marked children of it go with it.
             Transform* p = o->transform()->parent();
             if (p && p->gameObject()->IsMarkedForDestroy() && *p->gameObject()->AliveToken()) continue;

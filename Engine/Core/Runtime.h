@@ -161,8 +161,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // creation order; null where removed
     std::vector<Component*> pendingAwake_;
-    std::vector<GameObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Handles: an OnDestroy may free a queued entry (a sibling component, a child) before its turn.
+    std::vector<Handle<GameObject>> destroyQueue_;
+    std::vector<Handle<Component>> componentDestroyQueue_;
     int batchDepth_ = 0;
 
     struct Hook {

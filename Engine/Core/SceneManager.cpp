@@ -56,11 +56,13 @@ void SceneManager::Unsubscribe(CallbackId id) {
 
 void SceneManager::Notify(bool loaded, const std::string& name) {
     size_t n = callbacks_.size();
+    ++notifying_;
     for (size_t i = 0; i < n; ++i) {
         if (callbacks_[i].loaded != loaded || !callbacks_[i].cb) continue;
         auto cb = callbacks_[i].cb;
         cb(name);
     }
+    if (--notifying_ > 0) return;
     callbacks_.erase(std::remove_if(callbacks_.begin(), callbacks_.end(), [](const Entry& e) { return !e.cb; }),
                      callbacks_.end());
 }

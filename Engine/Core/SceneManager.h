@@ -50,6 +50,7 @@ private:
     std::string pending_;
     std::vector<Entry> callbacks_;
     CallbackId nextId_ = 1;
+    int notifying_ = 0;  // nested notifications (a callback that loads at once) compact only at the end
 };
 
 }  // namespace Engine

@@ -355,7 +355,9 @@ public:
         return Observable<T>([self, inner, alive](ObserverPtr<T> observer) -> Disposable {
             if (!*alive) return EmptyDisposable();
             auto d = inner.Subscribe(observer);
-            observer->Next(self->value_);
+            // A copy, as for every notification: the subscriber may set the value from inside.
+            T current = self->value_;
+            observer->Next(current);
             return d;
         });
     }

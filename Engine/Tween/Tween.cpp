@@ -125,7 +125,12 @@ void Tween::Finish() {
 
 void Tween::Kill(bool complete) {
     if (!active_) return;
-    if (complete && LinkAlive()) {
+    // The target went before the next update noticed: the tween has already ended, silently.
+    if (!LinkAlive()) {
+        Die();  // a sequence's children end with it (ReleaseCallbacks)
+        return;
+    }
+    if (complete) {
         if (auto* seq = dynamic_cast<Sequence*>(this)) {
             // Complete every remaining child in order, then the sequence.
             for (size_t i = seq->index_; i < seq->children_.size(); ++i) seq->children_[i]->Kill(true);

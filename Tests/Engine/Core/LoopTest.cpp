@@ -161,3 +161,48 @@ TEST(Random, CosmeticDrawsDoNotShiftGameplayDraws) {
         EXPECT_EQ(Random::Value(), plain[i]);
     }
 }
+
+// A service made lazily inside a hook (the first async asset load from a timer callback adds
+// an earlier FrameStreams hook) must not make the running hook run a second time that frame.
+TEST(Loop, HookAddedBeforeTheRunningOneDoesNotRepeatIt) {
+    Runtime rt;
+    int streams = 0, early = 0, later = 0;
+    bool added = false;
+    rt.AddHook(Phase::FrameStreams, 0, [&] {
+        ++streams;
+        if (added) return;
+        added = true;
+        rt.AddHook(Phase::FrameStreams, -1000, [&] { ++early; });
+        rt.AddHook(Phase::FrameStreams, 1000, [&] { ++later; });
+    });
+    rt.RunFrame();
+    EXPECT_EQ(streams, 1);
+    EXPECT_EQ(early, 0);  // its place came before the running hook: next frame
+    EXPECT_EQ(later, 1);  // still ahead in this pass
+    rt.RunFrame();
+    EXPECT_EQ(streams, 2);
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(later, 2);
+}
+
+// A loaded callback that unsubscribes itself and loads again at once: the nested notification
+// must not compact the list under the outer one, which still owes its later subscribers a call.
+TEST(Loop, SceneLoadedCallbackMayUnsubscribeAndLoadAgainAtOnce) {
+    Runtime rt;
+    rt.scenes().RegisterScene("Boot", [] {});
+    rt.scenes().RegisterScene("Title", [] {});
+    std::vector<std::string> heard;
+    SceneManager::CallbackId loader = 0;
+    loader = rt.scenes().OnSceneLoaded([&](const std::string& n) {
+        heard.push_back("loader " + n);
+        rt.scenes().Unsubscribe(loader);
+        rt.scenes().LoadSceneNow("Title");
+    });
+    rt.scenes().OnSceneLoaded([&](const std::string& n) { heard.push_back("a " + n); });
+    rt.scenes().OnSceneLoaded([&](const std::string& n) { heard.push_back("b " + n); });
+    rt.scenes().LoadSceneNow("Boot");
+    EXPECT_EQ(heard, (std::vector<std::string>{"loader Boot", "a Title", "b Title", "a Boot", "b Boot"}));
+    heard.clear();
+    rt.scenes().LoadSceneNow("Boot");
+    EXPECT_EQ(heard, (std::vector<std::string>{"a Boot", "b Boot"}));
+}

@@ -115,3 +115,45 @@ TEST_F(Fixture, DestroyingDuringAnOpenBatchWakesNothingThatIsGone) {
     rt.EndBatch();
     EXPECT_TRUE(log.empty());
 }
+
+// OnDestroy handlers that touch their own dying object: destroy a sibling component, add a
+// component (subscriptions bound to the object do that), destroy a child made after the mark.
+// Each goes once through OnDestroy and nothing is used after it is freed (ASan checks the rest).
+TEST_F(Fixture, OnDestroyMayDestroyOrAddComponentsOfItsOwnDyingObject) {
+    struct Helper : Life {
+        using Life::Life;
+    };
+    struct Owner : Life {
+        using Life::Life;
+        Component* helper = nullptr;
+        void OnDestroy() override {
+            Life::OnDestroy();
+            Destroy(helper);
+            gameObject()->AddComponent<Life>("late");
+        }
+    };
+    auto* go = GameObject::Create("a");
+    auto* owner = go->AddComponent<Owner>("owner");
+    owner->helper = go->AddComponent<Helper>("helper");
+    rt.RunFrame();
+    log.clear();
+    Destroy(go);
+    rt.RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"owner.disable", "owner.destroy", "late.awake", "late.enable",
+                                             "helper.disable", "helper.destroy", "late.disable", "late.destroy"}));
+    rt.RunFrame();
+    EXPECT_TRUE(rt.AllObjects().empty());
+}
+
+TEST_F(Fixture, ChildMadeUnderAMarkedParentAndDestroyedItselfGoesOnce) {
+    auto* parent = GameObject::Create("p");
+    parent->AddComponent<Life>("p");
+    Destroy(parent);
+    auto* child = GameObject::Create("c", parent->transform());
+    child->AddComponent<Life>("c");
+    Destroy(child);
+    rt.RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"p.awake", "p.enable", "c.awake", "c.enable", "p.start", "c.start",
+                                             "c.disable", "c.destroy", "p.disable", "p.destroy"}));
+    EXPECT_TRUE(rt.AllObjects().empty());
+}

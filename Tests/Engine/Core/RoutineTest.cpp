@@ -125,3 +125,35 @@ TEST(Routine, WaitUntilWithASharedCaptureWaitsAndFreesOnce) {
     rt.RunFrames(1);
     EXPECT_EQ(flag.use_count(), 1);
 }
+
+namespace {
+Routine Instant(int* n) {
+    ++*n;
+    co_return;
+}
+Routine ParentOfInstant(std::vector<std::string>* log) {
+    int n = 0;
+    log->push_back("before");
+    co_await Instant(&n);
+    log->push_back("after " + std::to_string(n) + " @" + std::to_string(Time::frameCount()));
+    co_await NextFrame{};
+    log->push_back("next @" + std::to_string(Time::frameCount()));
+    co_await Instant(&n);
+    co_await NextFrame{};
+    log->push_back("end " + std::to_string(n) + " @" + std::to_string(Time::frameCount()));
+}
+}  // namespace
+
+// A child that ends without ever suspending hands control straight back: the parent goes on
+// once, at the point after the await, and is not resumed a second time.
+TEST(Routine, ChildThatEndsAtOnceContinuesTheParentExactlyOnce) {
+    Runtime rt;
+    auto* host = GameObject::Create("h")->AddComponent<Host>();
+    std::vector<std::string> log;
+    RoutineId id = host->StartRoutine(ParentOfInstant(&log));
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "after 1 @0"}));
+    EXPECT_TRUE(host->IsRoutineRunning(id));
+    rt.RunFrames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "after 1 @0", "next @1", "end 2 @2"}));
+    EXPECT_FALSE(host->IsRoutineRunning(id));
+}

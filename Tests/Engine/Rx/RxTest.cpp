@@ -169,3 +169,16 @@ TEST(Timers, AddToComponentEndsSubscriptionWhenObjectIsDestroyed) {
     EXPECT_EQ(got, 1);
     EXPECT_FALSE(s.HasObservers());
 }
+
+// The value handed to a new subscriber is the one it subscribed at, even when that subscriber
+// (or one it triggers) sets the value again from inside its first notification.
+TEST(ObservableValue, ValueAtSubscriptionIsNotChangedUnderTheSubscriber) {
+    ObservableValue<int> v(10);
+    std::vector<int> seen;
+    v.Subscribe([&](const int& x) {
+        if (x >= 10) v.SetValue(0);
+        seen.push_back(x);
+    });
+    EXPECT_EQ(v.Value(), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 10}));
+}

@@ -343,3 +343,26 @@ TEST(Ease, EndsAndShapes) {
     for (const Case& c : cases) EXPECT_NEAR(EaseValue(c.e, c.t), c.v, 1e-5f) << static_cast<int>(c.e);
     EXPECT_GT(EaseValue(Ease::OutBack, 0.7f), 1.0f);  // overshoots before settling
 }
+
+// A tween whose target is gone has ended without callbacks, even before the next tween update
+// notices: killing it then (from an OnDestroy, or the next frame's Update) calls nothing.
+TEST(Tweens, KillAfterTheTargetIsDestroyedCallsNothing) {
+    Runtime rt;
+    GameObject* go = GameObject::Create("Badge");
+    int kills = 0, completes = 0;
+    auto loop = Tweens::Scale(go->transform(), {1.25f, 1.25f, 1}, 0.5f);
+    loop->SetLoops(-1, LoopType::Yoyo).OnKill([&] { ++kills; }).OnComplete([&] { ++completes; });
+    auto other = Tweens::Move(go->transform(), {1, 0, 0}, 1.0f);
+    other->OnKill([&] { ++kills; }).OnComplete([&] { ++completes; });
+    rt.RunFrames(3);
+    Destroy(go);
+    loop->Kill();
+    other->Complete();
+    EXPECT_FALSE(loop->IsActive());
+    EXPECT_FALSE(other->IsActive());
+    EXPECT_EQ(kills, 0);
+    EXPECT_EQ(completes, 0);
+    rt.RunFrames(2);
+    EXPECT_EQ(kills, 0);
+    EXPECT_EQ(completes, 0);
+}
