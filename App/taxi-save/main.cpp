@@ -157,6 +157,13 @@ int Import(const fs::path& file) {
     auto data = ParseImport(file, problem);
     if (!data) return Fail(problem + "; the stored record is unchanged");
     if (TaxiJsonSaveData::IsExist() && !TaxiJsonSaveData::Peek()) {
+        // Without key text every record looks unreadable; nothing may be moved or replaced then.
+        try {
+            QK::JsonSaveStore::Unseal(Engine::Prefs::Instance().GetString(TaxiJsonSaveData::SaveDataKey()));
+        } catch (const QK::JsonSaveStore::KeyUnavailable& e) {
+            return Fail(std::string("no usable key text (") + e.what() + "); the stored record is unchanged");
+        } catch (const std::exception&) {
+        }
         // An unreadable record is replaced, but kept under a side key first.
         const std::string side = QK::JsonSaveStore::SetAside(TaxiJsonSaveData::SaveDataKey());
         std::cerr << "taxi-save: the unreadable stored record is kept under the key " << side << "\n";

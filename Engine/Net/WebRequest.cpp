@@ -40,6 +40,7 @@ struct Transfer {
     CompletionFn onComplete;
     ProgressFn onProgress;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLarge = false;
 };
 
 struct State {
@@ -69,6 +70,10 @@ State& GetState() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    if (n > t->request.maxResponseBytes - t->response.body.size()) {
+        t->tooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
     t->response.body.insert(t->response.body.end(), reinterpret_cast<std::uint8_t*>(data),
                             reinterpret_cast<std::uint8_t*>(data) + n);
     return n;
@@ -113,7 +118,11 @@ void Finish(Transfer& t, CURLcode code) {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
-    if (code == CURLE_OK) {
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        r.outcome = Outcome::Failed;
+        r.errorText = "the response body is larger than " + std::to_string(t.request.maxResponseBytes) + " bytes";
+        r.body.clear();
+    } else if (code == CURLE_OK) {
         r.outcome = Outcome::Completed;
         r.hasHeaders = r.hasHeaders || status != 0;
         if (status < 200 || status >= 300) r.errorText = t.statusLine.empty() ? "HTTP " + std::to_string(status) : t.statusLine;
@@ -172,6 +181,8 @@ RequestId Send(Request request, CompletionFn onComplete, ProgressFn onProgress) 
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     if (rq.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(rq.timeout.count()));
+    // An announced length over the limit fails before any of the body is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rq.maxResponseBytes));
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     const RequestId id = t->id;
     if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {

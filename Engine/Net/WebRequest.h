@@ -31,6 +31,9 @@ private:
 
 enum class Method { Post, Get };
 
+// Far above any answer of the game's API; keeps a misbehaving server from filling memory.
+inline constexpr std::size_t kDefaultMaxResponseBytes = 32u << 20;
+
 struct Request {
     Method method = Method::Post;
     std::string url;
@@ -40,6 +43,8 @@ struct Request {
     Bytes body;
     // Limit of the whole exchange; 0 = no limit.
     std::chrono::milliseconds timeout{0};
+    // Largest response body accepted; a longer one ends the transfer as Outcome::Failed.
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 };
 
 enum class Outcome {

@@ -72,7 +72,12 @@ Json FloatToJson(float value) {
 }
 
 std::optional<float> FloatFromJson(const Json& value) {
-    if (value.is_number()) return static_cast<float>(value.get<double>());
+    if (value.is_number()) {
+        // Converting a double beyond the float range is undefined; such a number was never written here.
+        const double d = value.get<double>();
+        if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return std::nullopt;
+        return static_cast<float>(d);
+    }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
@@ -123,7 +128,7 @@ ReadResult ReadPrefsFile(const fs::path& path, Map& out) {
             values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else if (type == "float") {
             auto f = FloatFromJson(value);
-            if (!f) return bad("float value is not a number");
+            if (!f) return bad("float value is not a number in the float range");
             values.emplace(key, *f);
         } else if (type == "string") {
             if (!value.is_string()) return bad("string value is not a string");

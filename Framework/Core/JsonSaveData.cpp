@@ -12,7 +12,12 @@ namespace {
 
 // The first 16 characters of the key text; with ASCII text these are the 16 key bytes.
 std::string KeyText() {
-    const std::string full = SaveStoreSettings::EncryptHashKey();
+    std::string full;
+    try {
+        full = SaveStoreSettings::EncryptHashKey();
+    } catch (const std::exception& e) {
+        throw KeyUnavailable(e.what());
+    }
     size_t chars = 0;
     size_t end = 0;
     while (end < full.size() && chars < 16) {
@@ -21,10 +26,17 @@ std::string KeyText() {
         ++chars;
     }
     if (chars < 16) {
-        throw std::runtime_error("encryptHashKey of " + std::string(SaveStoreSettings::ConfigName) +
-                                 " is shorter than 16 characters");
+        throw KeyUnavailable("encryptHashKey of " + std::string(SaveStoreSettings::ConfigName) +
+                             " is shorter than 16 characters");
     }
-    return full.substr(0, std::min(end, full.size()));
+    std::string key = full.substr(0, std::min(end, full.size()));
+    // Non-ASCII characters make the key longer than the cipher takes: a configuration problem too.
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
+        throw KeyUnavailable("the first 16 characters of encryptHashKey of " +
+                             std::string(SaveStoreSettings::ConfigName) + " are " + std::to_string(key.size()) +
+                             " bytes, not a key length the cipher takes");
+    }
+    return key;
 }
 
 std::string SideKey(const std::string& key, int n) {
@@ -45,6 +57,7 @@ std::string Seal(std::string_view json) {
 }
 
 std::string Unseal(std::string_view stored) {
+    const std::string key = KeyText();
     const Bytes bytes = Base64::Decode(stored);
     if (bytes.size() < size_t(BlockByteSize)) {
         throw std::runtime_error("the stored value is shorter than its " + std::to_string(BlockByteSize) +
@@ -52,7 +65,7 @@ std::string Unseal(std::string_view stored) {
     }
     const Bytes iv(bytes.begin(), bytes.begin() + BlockByteSize);
     const Bytes cipher(bytes.begin() + BlockByteSize, bytes.end());
-    std::string text = DecodeUtf8(Encrypter::Decrypt(cipher, KeyText(), iv, 128));
+    std::string text = DecodeUtf8(Encrypter::Decrypt(cipher, key, iv, 128));
     while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
 }

@@ -1,7 +1,8 @@
 // Encrypted JSON save store: a record type T derives from JsonSaveData<T> and is kept as one
 // preference-storage string, Base64(IV ‖ AES-128-CBC zero-padded JSON), under a key made from
 // T's full type name. Loading never fails towards the caller; an unreadable value is kept aside
-// under a ".damaged" key before the defaults are returned. Main thread only.
+// under a ".damaged" key before the defaults are returned; without usable key text the value is not
+// touched at all. Main thread only.
 //
 // T needs: a no-argument constructor, `static constexpr const char* kTypeFullName` (e.g.
 // "Mirth.Common.Save.TaxiJsonSaveData"), and to_json/from_json for nlohmann::ordered_json.
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +28,15 @@ inline constexpr int BlockByteSize = 16;
 std::string KeyFor(std::string_view typeFullName);
 // JSON text -> stored value with a fresh IV. Throws on any failure (key text, cipher, random).
 std::string Seal(std::string_view json);
-// Stored value -> JSON text without the trailing NULs of the padding. Throws when unreadable.
+// No usable key text (configuration missing, under 16 characters, or characters that do not make a
+// key the cipher takes). Nothing stored can be judged then, so the store leaves stored values alone.
+class KeyUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Stored value -> JSON text without the trailing NULs of the padding. Throws when unreadable, and
+// KeyUnavailable (before looking at the value) when there is no usable key text.
 std::string Unseal(std::string_view stored);
 // Moves the value under `key` to the first free side key (key + ".damaged", ".damaged-2", ...),
 // deletes `key` (no flush) and returns the side key ("" when there was nothing to move).
@@ -56,6 +66,11 @@ public:
         if (stored.empty()) return T();
         try {
             return Parse(JsonSaveStore::Unseal(stored));
+        } catch (const JsonSaveStore::KeyUnavailable& e) {
+            Engine::Log::Error(std::string("Load Error: ") + T::kTypeFullName + ": " + e.what());
+            Engine::Log::Error(std::string("JsonSaveData: the stored value of ") + T::kTypeFullName +
+                               " is left in place until the key text is available");
+            return T();
         } catch (const std::exception& e) {
             Engine::Log::Error(std::string("Load Error: ") + T::kTypeFullName + ": " + e.what());
             const std::string aside = JsonSaveStore::SetAside(SaveDataKey());

@@ -1,5 +1,7 @@
 #include "Framework/Core/SaveStoreSettings.h"
 
+#include "Engine/Assets/Assets.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -47,11 +49,9 @@ void SaveStoreSettings::SetResourcesFolder(const std::filesystem::path& folder) 
 
 std::filesystem::path SaveStoreSettings::ResourcesFolder() {
     if (!Settings().folder.empty()) return Settings().folder;
-#ifdef TAXI_SOURCE_DIR
-    return std::filesystem::path(TAXI_SOURCE_DIR) / "Assets" / "Resources";
-#else
-    return std::filesystem::path("Assets") / "Resources";
-#endif
+    // The same root the configuration assets are fetched from ($TAXI_ASSETS_DIR included), so a
+    // tool and the game never read two different key texts.
+    return Engine::Assets::Root() / "Resources";
 }
 
 std::string SaveStoreSettings::EncryptHashKey() {

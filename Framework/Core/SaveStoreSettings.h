@@ -15,7 +15,7 @@ public:
     // Replaces the source of the key text (for example the app's loaded BasicConfig); an empty
     // provider goes back to reading the configuration asset.
     static void SetEncryptHashKeyProvider(KeyProvider provider);
-    // Folder of the configuration assets; default <source tree>/Assets/Resources.
+    // Folder of the configuration assets; default <assets root>/Resources (Engine::Assets::Root()).
     static void SetResourcesFolder(const std::filesystem::path& folder);
     static std::filesystem::path ResourcesFolder();
 

@@ -53,7 +53,7 @@ Bytes Gzip(const Bytes& data) {
     return out;
 }
 
-Bytes Gunzip(const Bytes& data) {
+Bytes Gunzip(const Bytes& data, std::size_t maxBytes) {
     z_stream z{};
     if (inflateInit2(&z, 15 + 16) != Z_OK) throw std::runtime_error("inflateInit2 failed");
     Bytes out;
@@ -70,7 +70,12 @@ Bytes Gunzip(const Bytes& data) {
             inflateEnd(&z);
             throw std::runtime_error("gzip: " + msg);
         }
-        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+        const std::size_t produced = sizeof chunk - z.avail_out;
+        if (produced > maxBytes - out.size()) {
+            inflateEnd(&z);
+            throw std::runtime_error("gzip: the stream unpacks to more than " + std::to_string(maxBytes) + " bytes");
+        }
+        out.insert(out.end(), chunk, chunk + produced);
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
             inflateEnd(&z);
             throw std::runtime_error("gzip: truncated stream");

@@ -19,8 +19,13 @@ std::string HmacSha256Hex(std::string_view key, const Bytes& data);
 
 // RFC 1952 stream in one piece (mtime 0).
 Bytes Gzip(const Bytes& data);
-// Reads one GZip member in 1024-byte chunks; a truncated or corrupt stream throws.
-Bytes Gunzip(const Bytes& data);
+// Largest stream Gunzip unpacks. Real messages are a few kilobytes of Base64 text; the limit keeps a
+// small compressed body from unpacking into gigabytes.
+inline constexpr std::size_t kMaxInflatedBytes = 16u << 20;
+
+// Reads one GZip member in 1024-byte chunks; a truncated or corrupt stream, or one that unpacks past
+// maxBytes, throws.
+Bytes Gunzip(const Bytes& data, std::size_t maxBytes = kMaxInflatedBytes);
 
 std::string Base64Encode(const Bytes& data);
 // Strict: standard alphabet, '=' only at the end, length a multiple of 4 (QK::Base64).

@@ -36,8 +36,10 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     // Arguments are ours (no outside text), quoted for the shell.
-    ToolRun Tool(const std::vector<std::string>& args, bool withDataDir = true) {
-        std::string command = std::string("'") + TAXI_SAVE_BIN + "'";
+    // `env` is an optional NAME=VALUE set for the tool only.
+    ToolRun Tool(const std::vector<std::string>& args, bool withDataDir = true, const std::string& env = {}) {
+        std::string command = env.empty() ? std::string() : "env '" + env + "' ";
+        command += std::string("'") + TAXI_SAVE_BIN + "'";
         for (const auto& a : args) command += " '" + a + "'";
         if (withDataDir) command += " --data-dir '" + data_.string() + "'";
         command += " 2>&1";
@@ -142,6 +144,25 @@ TEST_F(TaxiSaveTool, AnUnreadableRecordIsReportedAndKept) {
     ASSERT_EQ(Tool({"import", (root_ / "edited.json").string()}).exitCode, 0);
     Engine::Prefs::Instance().Open(data_);
     EXPECT_EQ(Engine::Prefs::Instance().GetString(TaxiJsonSaveData::SaveDataKey() + ".damaged"), "garbage");
+}
+
+// A tool built against a configuration without usable key text cannot judge the stored record;
+// an import then fails and leaves the record exactly as it was (not moved aside, not deleted).
+TEST_F(TaxiSaveTool, AnImportWithoutKeyTextLeavesTheStoredRecord) {
+    Write(root_ / "edited.json", kEdited);
+    ASSERT_EQ(Tool({"import", (root_ / "edited.json").string()}).exitCode, 0);
+    const std::string before = ReadFile(data_ / "prefs.json");
+
+    fs::create_directories(root_ / "assets" / "Resources");
+    Write(root_ / "assets" / "Resources" / "QK.Basic.Config.json", R"({"encryptHashKey": "short"})");
+    Write(root_ / "start.json", nlohmann::ordered_json(TaxiJsonSaveData::Default()).dump());
+    ToolRun run = Tool({"import", (root_ / "start.json").string()}, true, "TAXI_ASSETS_DIR=" + (root_ / "assets").string());
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
+
+    ToolRun shown = Tool({"show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out;
+    EXPECT_EQ(nlohmann::ordered_json::parse(shown.out)["Coin"], 4321);
 }
 
 }  // namespace

@@ -117,6 +117,25 @@ TEST_F(SaveDataTest, ADamagedRecordLoadsAsAUsableRecordAndStaysRecoverable) {
     EXPECT_EQ(Engine::Prefs::Instance().GetString(TaxiJsonSaveData::SaveDataKey() + ".damaged"), stored);
 }
 
+// A build whose key text is missing must not cost the player the stored record: after a run in
+// that build and a fixed build's next start the progress is still there.
+TEST_F(SaveDataTest, ARunWithoutKeyTextKeepsTheStoredProgress) {
+    TaxiJsonSaveData progress = TaxiJsonSaveData::Default();
+    progress.Coin = 500;
+    ASSERT_TRUE(progress.Save());
+
+    QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return std::string(); });
+    SaveDataManager::Load();
+    std::vector<std::int32_t> unlocked;
+    SaveDataManager::AddRunResult(12, 5, {}, unlocked);
+    EXPECT_GE(Count(Engine::LogLevel::Error, "Save Error: Mirth.Common.Save.TaxiJsonSaveData: "), 1u);
+
+    QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return std::string("SaveDataTestKey!0123"); });
+    Engine::Prefs::Instance().Open(folder_);
+    SaveDataManager::Load();
+    EXPECT_EQ(SaveDataManager::SaveData()->Coin, 500);
+}
+
 TEST_F(SaveDataTest, SavingClampsCoinsAndBestScoreOnly) {
     TaxiJsonSaveData& data = *SaveDataManager::SaveData();
     data.Coin = 1000000;

@@ -67,6 +67,17 @@ protected:
         server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(100000, 'h'), "application/octet-stream");
         });
+        // 100000 bytes in chunks, with no length announced.
+        server.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 100000) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(10000, 's');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         server.set_keep_alive_max_count(1);  // no idle connections to wait for at stop()
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
@@ -143,6 +154,23 @@ TEST_F(WebRequestTest, GetReportsProgressAndCompletesInsidePoll) {
     ASSERT_TRUE(Net::PollUntilIdle(5s));
     EXPECT_TRUE(completed);
     EXPECT_EQ(lastReceived, 100000u);
+}
+
+// An answer larger than the request allows is cut off and reported as a failure, whether its size
+// is announced up front or only shows while it streams in.
+TEST_F(WebRequestTest, AnOversizedBodyIsAFailureNotAnAllocation) {
+    for (const char* path : {"/hello", "/stream"}) {
+        SCOPED_TRACE(path);
+        Net::Request req{Net::Method::Get, Url(path), {}, {}, 2000ms};
+        req.maxResponseBytes = 4096;
+        auto r = Run(std::move(req));
+        EXPECT_EQ(r.outcome, Net::Outcome::Failed);
+        EXPECT_NE(r.errorText.find("4096"), std::string::npos) << r.errorText;
+        EXPECT_LE(r.body.size(), 4096u);
+    }
+    Net::Request roomy{Net::Method::Get, Url("/hello"), {}, {}, 2000ms};
+    roomy.maxResponseBytes = 100000;
+    EXPECT_EQ(Run(std::move(roomy)).body.size(), 100000u);
 }
 
 TEST_F(WebRequestTest, CancelDeliversCancelledOnce) {

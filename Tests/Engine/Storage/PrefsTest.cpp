@@ -207,6 +207,7 @@ TEST_F(PrefsTest, ADamagedFileFallsBackToTheBackupAndIsKeptAside) {
         {"not an object", "[1, 2]"},
         {"bad entry", R"({"name": "plain"})"},
         {"int out of range", R"({"name": {"type": "int", "value": 3000000000}})"},
+        {"float out of range", R"({"name": {"type": "float", "value": 1e300}})"},
         {"unknown type", R"({"name": {"type": "bool", "value": true}})"},
         {"wrong value type", R"({"name": {"type": "string", "value": 5}})"},
     };

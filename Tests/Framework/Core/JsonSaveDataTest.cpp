@@ -180,6 +180,32 @@ TEST_F(JsonSaveDataTest, AValueReadWithAnotherKeyIsRecoverableWithTheRightOne) {
     EXPECT_EQ(Record::Load(), record);
 }
 
+// Without usable key text (configuration missing or too short) nothing can be judged: the load
+// reports the problem and returns defaults, but the stored value stays where it is, so the record
+// is back as soon as the configuration is.
+TEST_F(JsonSaveDataTest, AMissingKeyTextLeavesTheStoredValueInPlace) {
+    Record record;
+    record.name = "progress";
+    record.count = 9;
+    ASSERT_TRUE(record.Save());
+    const std::string original = Stored();
+
+    for (const char* unusable : {"", "too short"}) {
+        SCOPED_TRACE(unusable);
+        keyText_ = unusable;
+        lines_.clear();
+        EXPECT_EQ(Record::Load(), Record{});
+        EXPECT_TRUE(Logged("Load Error: Sample.Store.Record: "));
+        EXPECT_TRUE(Record::IsExist());
+        EXPECT_EQ(Stored(), original);
+        EXPECT_TRUE(QK::JsonSaveStore::DamagedKeys(Record::SaveDataKey()).empty());
+    }
+    ASSERT_TRUE(Engine::Prefs::Instance().Save());
+    Engine::Prefs::Instance().Open(folder_);
+    keyText_ = kKeyText;
+    EXPECT_EQ(Record::Load(), record);
+}
+
 TEST_F(JsonSaveDataTest, AFailedSaveLeavesThePreviousValueAndStillFlushes) {
     Record record;
     record.name = "before";

@@ -152,6 +152,19 @@ TEST_F(WireFormatTest, ResponseChecksRejectInOrder) {
     }
 }
 
+// A small authenticated body must not be able to unpack into gigabytes: inflating stops at a
+// limit far above any real answer (a few kilobytes of JSON) and the answer is refused.
+TEST_F(WireFormatTest, ABodyThatInflatesPastTheLimitIsRefused) {
+    const Bytes roomy = Wire::Gzip(Bytes(1u << 20, 'A'));
+    EXPECT_EQ(Wire::Gunzip(roomy).size(), 1u << 20);
+
+    const Bytes bomb = Wire::Gzip(Bytes(20u << 20, 'A'));  // 20 MiB of Base64 text, ~20 KiB sent
+    ASSERT_LT(bomb.size(), 64u << 10);
+    EXPECT_THROW(Wire::Gunzip(bomb), std::runtime_error);
+    EXPECT_EQ(DecodeError(Response(bomb, {{"QKF_RESULT", "0"}, {"QKFHASH", Wire::HmacSha256Hex(kKey, bomb)}})),
+              ClientErrorType::FailedDecompress);
+}
+
 TEST_F(WireFormatTest, UnverifiedBodyIsNeverDecompressed) {
     int reads = 0;
     auto counting = ResponseDecorder::ComposeRightBody(std::make_shared<JsonDecoder>(), [&](const Bytes& b) {
@@ -243,6 +256,8 @@ TEST(ResultCodeTest, ParsesOnlyWholeInt32) {
     EXPECT_EQ(NetworkResponse::ParseResultCode("-9999"), -9999);
     EXPECT_EQ(NetworkResponse::ParseResultCode("2147483648"), std::nullopt);
     EXPECT_EQ(NetworkResponse::ParseResultCode("12a"), std::nullopt);
+    EXPECT_EQ(NetworkResponse::ParseResultCode("+-5"), std::nullopt);  // one sign at most
+    EXPECT_EQ(NetworkResponse::ParseResultCode("+"), std::nullopt);
     EXPECT_EQ(NetworkResponse::ParseResultCode(""), std::nullopt);
 }
 
