@@ -155,6 +155,13 @@ int RunWindowed(const App::Options& o) {
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };
+    // Losing focus or going to the background pauses a run in progress; only the player resumes.
+    app.callbacks.onFocusChanged = [](bool focused) {
+        if (!focused) Mirth::Game::PauseGameSceneFromSystem();
+    };
+    app.callbacks.onVisibilityChanged = [](bool visible) {
+        if (!visible) Mirth::Game::PauseGameSceneFromSystem();
+    };
     // The mouse is one finger; positions go through the letterboxed play area.
     app.AddEventListener([&app, &runtime](const SDL_Event& e) {
         int w = 0, h = 0;

@@ -66,6 +66,14 @@ bool GameScene::IsDispatching() const {
     return p != Phase::CountDown && p != Phase::GotoGS && p != Phase::ReturnFromRest && p != Phase::ReturnFromContinue;
 }
 
+bool GameScene::PauseFromSystem() {
+    auto& phase = Info().Phase();
+    if (phase.Value() != Phase::Game) return false;
+    phase.SetValue(Phase::Pause);
+    Engine::Time::SetTimeScale(0.0f);
+    return true;
+}
+
 void GameScene::Initialize(std::function<void()> callBackOnLoaded) {
     if (initialized_) {
         Engine::Log::Warning("GameScene: Initialize called twice; the run is already loading");

@@ -75,6 +75,10 @@ public:
     const MapData& GetMapData() const { return *mapData_; }
     MapDataProvidor* GetMapDataProvidor() const { return mapDataProvidor; }
     Engine::GameObject* MapObject() const { return mapObject_.Get(); }
+    // The window lost focus or went to the background: while driving (phase Game) the run pauses
+    // as the header's pause button does (time scale 0, pause panel shown). Nothing resumes until
+    // the player presses the pause panel's return button. False in every other phase.
+    bool PauseFromSystem();
     // The dispatch gate: started and in none of the phases that hold the taxi's own updates.
     bool IsDispatching() const;
 

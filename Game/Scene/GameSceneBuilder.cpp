@@ -16,6 +16,12 @@
 #include "Game/Scene/StandIns.h"
 #include "Game/Settings/GameSettings.h"
 
+#if TAXI_SCENE_HAS_UI
+#include "Engine/Templates/Templates.h"
+#include "Game/UI/GamePanels.h"
+#include "Game/UI/GameSceneCanvas.h"
+#include "Game/UI/GameUIComponents.h"
+#endif
 #if TAXI_SCENE_HAS_MAP
 #include "Game/Map/PhysicsLayers.h"
 #include "Game/Map/MapComponents.h"
@@ -38,6 +44,34 @@ namespace {
 constexpr const char* kSceneObject = "GameScene";
 constexpr const char* kTaxiObject = "PlayerController";
 constexpr const char* kCanvasObject = "GameSceneCanvas";
+
+// Scene data for the next load of "Game" (a retry hands over the run's stage).
+struct PendingGameSceneData {
+    bool set = false;
+    std::optional<int> stageId;
+};
+PendingGameSceneData& PendingData() {
+    static PendingGameSceneData data;
+    return data;
+}
+
+#if TAXI_SCENE_HAS_UI
+// The real canvas from its template, or null (logged) when the template cannot be built.
+GameSceneCanvas* BuildRealCanvas(const std::string& address) {
+    std::string error;
+    Engine::GameObject* root = Engine::Templates::Instantiate(address, nullptr, &error);
+    GameSceneCanvas* canvas = root ? root->GetComponent<GameSceneCanvas>() : nullptr;
+    if (!canvas) {
+        Engine::Log::Error("Game scene: the canvas " + address + " could not be built (" +
+                           (root ? std::string("no GameSceneCanvas on its root") : error) +
+                           "); the stand-in canvas is used");
+        if (root) Engine::DestroyImmediate(root);
+        return nullptr;
+    }
+    root->SetName(kCanvasObject);
+    return canvas;
+}
+#endif
 }  // namespace
 
 bool GameSceneHasRealTaxi() { return TAXI_SCENE_HAS_TAXI && TAXI_SCENE_HAS_MAP; }
@@ -52,6 +86,9 @@ void RegisterGameSceneComponents() {
 #endif
 #if TAXI_SCENE_HAS_CAMERA
     RegisterCameraComponents();
+#endif
+#if TAXI_SCENE_HAS_UI
+    RegisterGameUIComponents();
 #endif
 }
 
@@ -119,10 +156,19 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     if (!o.playerController) o.camera = nullptr;
 #endif
 
-    // The canvas with the count-down panel and the black cover.
-    Engine::GameObject* canvasObject = Engine::GameObject::Create(kCanvasObject);
-    canvasObject->AddComponent<Engine::UI::Canvas>();
-    o.canvas = canvasObject->AddComponent<StandInGameSceneCanvas>();
+    // The canvas with its panels (the stand-in: the count-down panel only) and the black cover.
+    Engine::GameObject* canvasObject = nullptr;
+#if TAXI_SCENE_HAS_UI
+    if (!options.standInCanvas) {
+        o.gameCanvas = BuildRealCanvas(options.canvasTemplate);
+        if (o.gameCanvas) canvasObject = o.gameCanvas->gameObject();
+    }
+#endif
+    if (!canvasObject) {
+        canvasObject = Engine::GameObject::Create(kCanvasObject);
+        canvasObject->AddComponent<Engine::UI::Canvas>();
+        o.canvas = canvasObject->AddComponent<StandInGameSceneCanvas>();
+    }
     Engine::GameObject* black = Engine::GameObject::Create("BlackBack", canvasObject->transform());
     auto* rect = black->AddComponent<Engine::UI::RectTransform>();
     rect->SetAnchorMin({0.0f, 0.0f});
@@ -143,6 +189,9 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.passengerMediator = o.passengers;
     s.lightManager = o.lightManager;
     s.canvas = o.canvas;
+#if TAXI_SCENE_HAS_UI
+    if (o.gameCanvas) s.canvas = o.gameCanvas;
+#endif
     s.mapTemplate = haveMap ? options.mapTemplate : std::string();
     s.mapParent = o.mapParent;
     s.blackBack = black;
@@ -159,7 +208,32 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
 }
 
 void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOptions()> options) {
-    scenes.RegisterScene(GameSceneName, [options] { BuildGameScene(options ? options() : GameSceneOptions{}); });
+    scenes.RegisterScene(GameSceneName, [options] {
+        GameSceneOptions o = options ? options() : GameSceneOptions{};
+        PendingGameSceneData& pending = PendingData();
+        if (pending.set) {
+            o.stageId = pending.stageId;
+            pending = {};
+        }
+        BuildGameScene(o);
+    });
+#if TAXI_SCENE_HAS_UI
+    // Back to the title goes to a registered "Title" scene; without one (this build) the
+    // navigation reloads the game scene with the endless run, as the title would start it.
+    GameUiNavigation::SetHandlers([](std::optional<int> stageId) { RequestGameScene(stageId); }, {});
+#endif
+}
+
+void RequestGameScene(std::optional<int> stageId) {
+    Engine::Runtime* rt = Engine::Runtime::Current();
+    if (!rt) return;
+    PendingData() = PendingGameSceneData{true, stageId};
+    rt->scenes().LoadScene(GameSceneName);
+}
+
+bool PauseGameSceneFromSystem() {
+    GameSceneObjects o = FindGameScene();
+    return o.scene && o.scene->PauseFromSystem();
 }
 
 GameSceneObjects FindGameScene() {
@@ -176,6 +250,9 @@ GameSceneObjects FindGameScene() {
 #endif
     o.camera = s.cameraController;
     o.canvas = dynamic_cast<StandInGameSceneCanvas*>(s.canvas);
+#if TAXI_SCENE_HAS_UI
+    o.gameCanvas = dynamic_cast<GameSceneCanvas*>(s.canvas);
+#endif
     o.traffic = dynamic_cast<NoTrafficObstacleMediator*>(s.obstacleMediator);
     o.passengers = dynamic_cast<StandInPassengerMediator*>(s.passengerMediator);
     o.advertisement = dynamic_cast<StandInAdvertisement*>(s.advertisement);

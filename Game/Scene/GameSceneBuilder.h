@@ -19,6 +19,7 @@ namespace Mirth::Game {
 
 class CameraController;
 class GameScene;
+class GameSceneCanvas;
 class LightManager;
 class NoTrafficObstacleMediator;
 class PlayerController;
@@ -43,6 +44,11 @@ struct GameSceneOptions {
     int advertisementFrames = 30;
     // The stand-in passenger side boards and pays (off: it only counts and relays).
     bool standInBoarding = true;
+    // The stand-in canvas (state only, pressed through its Press... operations) instead of the
+    // real one; the flow tests use it.
+    bool standInCanvas = false;
+    // The real canvas; a template that cannot be built falls back to the stand-in (logged).
+    std::string canvasTemplate = "Templates/UI/GameSceneCanvas";
 };
 
 // What was built (null where a part is not in this build or was not chosen).
@@ -52,7 +58,9 @@ struct GameSceneObjects {
     StandInTaxiSide* standInTaxi = nullptr;
     PlayerController* playerController = nullptr;
     CameraController* camera = nullptr;
+    // The stand-in canvas, when it was chosen; else the real one in gameCanvas.
     StandInGameSceneCanvas* canvas = nullptr;
+    GameSceneCanvas* gameCanvas = nullptr;
     NoTrafficObstacleMediator* traffic = nullptr;
     StandInPassengerMediator* passengers = nullptr;
     StandInAdvertisement* advertisement = nullptr;
@@ -65,8 +73,15 @@ struct GameSceneObjects {
 void RegisterGameSceneComponents();
 // Builds the scene's objects in the current runtime.
 GameSceneObjects BuildGameScene(const GameSceneOptions& options = {});
-// Registers "Game" with the scene manager; options() is asked at every load.
+// Registers "Game" with the scene manager; options() is asked at every load. The result panel's
+// and pause panel's leaving buttons reload it through RequestGameScene.
 void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOptions()> options = {});
+// Loads "Game" at the end of the frame with this stage as its scene data (none: the endless run),
+// in place of the stage the options give.
+void RequestGameScene(std::optional<int> stageId);
+// The app's focus-loss and background hook: pauses the loaded game scene's run (see
+// GameScene::PauseFromSystem). False when no run was paused.
+bool PauseGameSceneFromSystem();
 // The objects of the game scene that is loaded (by their object names); scene null if none.
 GameSceneObjects FindGameScene();
 // Whether this build has the real taxi, the map's components and the camera.

@@ -8,6 +8,11 @@
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/StandIns.h"
+#if TAXI_SCENE_HAS_UI
+#include "Engine/UI/Button.h"
+#include "Game/UI/GamePanels.h"
+#include "Game/UI/GameSceneCanvas.h"
+#endif
 
 #if TAXI_SCENE_HAS_TAXI
 #include "Game/Taxi/PlayerController.h"
@@ -40,8 +45,21 @@ namespace {
 // Frames between two taps while the taxi waits at the boarding area.
 constexpr int64_t kBotTapEvery = 15;
 
+bool ResultShown(const GameSceneObjects& o) {
+#if TAXI_SCENE_HAS_UI
+    if (o.gameCanvas) return o.gameCanvas->IsGameEndShown();
+#endif
+    return o.canvas && o.canvas->gameEndShown;
+}
+
 void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
     if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
+#if TAXI_SCENE_HAS_UI
+    // The yes button's click, as the event pass delivers it.
+    if (o.gameCanvas && o.gameCanvas->IsContinueShown() && o.gameCanvas->continueUI->yesButton) {
+        o.gameCanvas->continueUI->yesButton->Click();
+    }
+#endif
 #if TAXI_SCENE_HAS_TAXI
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
     if (o.playerController && o.playerController->IsStopGetOnArea()) {
@@ -83,7 +101,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     int64_t nextTapFrame = 0;
     while ((frameLimit < 0 || result.frames < frameLimit) &&
            (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
-        if (o.canvas && o.canvas->gameEndShown) break;
+        if (ResultShown(o)) break;
         // A run paused forever would never reach a game-time limit.
         if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
         if (options.bot) BotStep(runtime, o, nextTapFrame);
@@ -100,7 +118,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     // The level rises once while the run is built, then once per change of the time of day.
     s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
     s["continues_left"] = info.ContinuableCount();
-    s["result_shown"] = o.canvas && o.canvas->gameEndShown;
+    s["result_shown"] = ResultShown(o);
     s["taxi"] = o.playerController ? "real" : "stand-in";
 #if TAXI_SCENE_HAS_TAXI
     if (o.playerController) {

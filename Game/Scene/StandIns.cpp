@@ -102,6 +102,20 @@ void StandInGameSceneCanvas::Awake() {
     if (!countDownView) Engine::Log::Error("StandInGameSceneCanvas: no count-down panel from " + countDownTemplate + ": " + error);
 }
 
+void StandInGameSceneCanvas::Initialize(Engine::Transform* playerTransform) {
+    target = playerTransform;
+    ++initializeCount;
+    Engine::Handle<StandInGameSceneCanvas> self(this);
+    Engine::Rx::AddTo(GameSceneCommonInfo::Instance()
+                          ->Phase()
+                          .AsObservable()
+                          .Where([](const Phase& p) { return p == Phase::Pause; })
+                          .Subscribe([self](const Phase&) {
+                              if (StandInGameSceneCanvas* c = self.Get()) c->pausePanelShown = true;
+                          }),
+                      this);
+}
+
 void StandInGameSceneCanvas::RunAdd(std::function<void()> action) {
     ++runAddCount;
     runAddShown = true;

@@ -125,8 +125,9 @@ private:
 };
 
 // The game canvas and its panels as state: which panel shows, what labels were asked for. The
-// count-down panel is the real one (instantiated from countDownTemplate). Tests and the bot
-// press its buttons through the Press... operations, which act as the real buttons do.
+// count-down panel is the real one (instantiated from countDownTemplate). The flow tests choose
+// it (GameSceneOptions::standInCanvas) and press its buttons through the Press... operations,
+// which act as the real buttons (Game/UI) do; the game itself uses the real canvas.
 class StandInGameSceneCanvas : public Engine::Component,
                                public IGameSceneCanvas,
                                public IGameHeaderUI,
@@ -175,10 +176,8 @@ public:
     void Awake() override;
 
     // IGameSceneCanvas
-    void Initialize(Engine::Transform* playerTransform) override {
-        target = playerTransform;
-        ++initializeCount;
-    }
+    // Also shows the pause panel whenever the phase becomes Pause (header button, system pause).
+    void Initialize(Engine::Transform* playerTransform) override;
     void RunAdd(std::function<void()> action) override;
     CountDownView* GetCountDownView() override { return countDownView; }
     IGameHeaderUI& Header() override { return *this; }

@@ -24,7 +24,12 @@ namespace Mirth::Game::Testing {
 
 struct GameFixtureOptions {
     uint64_t seed = 1;
-    GameSceneOptions scene;
+    // The flow tests press the stand-in canvas; Tests/Game/UI sets standInCanvas = false.
+    GameSceneOptions scene = [] {
+        GameSceneOptions o;
+        o.standInCanvas = true;
+        return o;
+    }();
     // Runs before the first frame, after the scene is built: change rules or switches here.
     std::function<void(GameSceneObjects&)> beforeStart;
 };

@@ -1,0 +1,335 @@
+#include "Game/UI/FeedbackUI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Sound/SoundManager.h"
+#include "Engine/Animation/Animator.h"
+#include "Engine/Animation/AnimatorController.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Render/Camera.h"
+#include "Engine/Tween/Tween.h"
+#include "Engine/UI/RectTransform.h"
+#include "Engine/UI/Text.h"
+#include "Game/Run/GameSceneCommonInfo.h"
+#include "Game/Settings/GameSettings.h"
+
+namespace Mirth::Game {
+
+using Common::Sound::SoundManager;
+using Engine::Rx::AddTo;
+
+namespace {
+
+const IReadOnlyRuleSettings& Rules() {
+    if (auto* provider = GameSettingsProvider::Instance()) return provider->GameSettings().RuleSettings();
+    return GameSettings::LoadOrDefaults()->RuleSettings();
+}
+
+bool ScreenPointOf(const Engine::Vector3& world, Engine::Vector2& out) {
+    Engine::Camera* camera = Engine::Camera::main();
+    if (!camera) return false;
+    Engine::Vector3 p = camera->WorldToScreenPoint(world);
+    out = {p.x, p.y};
+    return true;
+}
+
+}  // namespace
+
+// ---- labels ----
+
+void FloatingUI::Awake() {
+    if (animator || animatorController.empty()) return;
+    std::string error;
+    auto controller = Engine::AnimatorController::Load(animatorController, &error);
+    if (!controller) {
+        Engine::Log::Error("FloatingUI: animator controller " + animatorController + " unusable: " + error);
+        return;
+    }
+    animator = gameObject()->AddComponent<Engine::Animator>();
+    animator->SetController(controller);
+    if (valueText) {
+        Engine::Handle<Engine::UI::Text> text(valueText);
+        std::string path = valueText->gameObject() == gameObject() ? "" : valueText->gameObject()->name();
+        animator->BindColor(path, [text](const Engine::Color& c) {
+            if (auto* t = text.Get()) t->SetColor(c);
+        });
+    }
+}
+
+void FloatingUI::SetValue(const std::string& val) {
+    if (valueText) valueText->SetText(val);
+}
+
+const std::string& FloatingUI::Value() const {
+    static const std::string none;
+    return valueText ? valueText->text() : none;
+}
+
+void FloatingUI::PlayAnim(const std::string& animStr) {
+    if (animator && animator->HasState(animStr)) animator->Play(animStr);
+}
+
+void FloatingUI::ReadFields(Engine::TemplateFieldReader& r) {
+    r.Ref("valueText", valueText);
+    r.Optional("animatorController", animatorController);
+}
+
+FloatingUIPool::FloatingUIPool(Engine::TemplateRef labelTemplate, Engine::Transform* parent)
+    : template_(std::move(labelTemplate)), parent_(parent ? parent->gameObject() : nullptr) {}
+
+FloatingUI* FloatingUIPool::Rent() {
+    while (!stored_.empty()) {
+        FloatingUI* ui = stored_.back().Get();
+        stored_.pop_back();
+        if (!ui) continue;  // destroyed while stored
+        ui->gameObject()->SetActive(true);
+        return ui;
+    }
+    if (!template_) return nullptr;
+    std::string error;
+    Engine::GameObject* o = Engine::Templates::Instantiate(template_.tpl, parent_ ? parent_->transform() : nullptr, &error);
+    FloatingUI* ui = o ? o->GetComponent<FloatingUI>() : nullptr;
+    if (!ui) {
+        Engine::Log::Error("FloatingUIPool: no label from " + template_.address + ": " + error);
+        return nullptr;
+    }
+    o->SetActive(true);
+    return ui;
+}
+
+void FloatingUIPool::Return(FloatingUI* ui) {
+    if (!ui) return;
+    ui->gameObject()->SetActive(false);
+    stored_.emplace_back(ui);
+}
+
+void PlaceAtScreenPointOf(FloatingUI* ui, const Engine::Vector3& worldPos) {
+    Engine::Vector2 screen;
+    if (!ui || !ScreenPointOf(worldPos, screen)) return;
+    Engine::UI::EnsureRect(ui->gameObject())->SetScreenPosition(screen);
+}
+
+// ---- coin labels of a delivery ----
+
+void GetScoreUIManager::Initialize() {
+    floatingBonusUIPool = std::make_unique<FloatingUIPool>(BonusTemplate, transform());
+    floatingCoinUIPool = std::make_unique<FloatingUIPool>(CoinTemplate, transform());
+}
+
+void GetScoreUIManager::ShowScore(const std::vector<Engine::Vector3>& posListIn, const std::vector<int>& scores) {
+    if (!floatingCoinUIPool) Initialize();
+    std::vector<Engine::Vector3> posList = posListIn;
+    for (size_t i = 1; i < posList.size(); ++i) posList[i].y = posList[i - 1].y + 1.0f;
+    Engine::Handle<GetScoreUIManager> self(this);
+    const size_t rows = std::min(posList.size(), scores.size());
+    for (size_t j = 0; j < rows; ++j) {
+        Engine::Vector3 at = posList[j];
+        int value = scores[j];
+        AddTo(Engine::Rx::DelayTime(this, static_cast<double>(j) * RowDelay).Subscribe([self, at, value](const Unit&) {
+                  GetScoreUIManager* m = self.Get();
+                  if (!m) return;
+                  if (auto* sound = SoundManager::Instance()) sound->PlaySE(SoundSE::GetCoin, false, SoundManager::NoFactor);
+                  FloatingUI* ui = m->floatingCoinUIPool->Rent();
+                  if (!ui) return;
+                  ui->SetValue("+" + std::to_string(value));
+                  if (m->scoreUIRoot) ui->transform()->SetParent(m->scoreUIRoot, false);
+                  Engine::Handle<FloatingUI> label(ui);
+                  m->KeepPosition(ui, at, [self, label] {
+                      if (GetScoreUIManager* g = self.Get()) g->floatingCoinUIPool->Return(label.Get());
+                  });
+              }),
+              this);
+    }
+    if (GameSceneCommonInfo::Instance()->Bonus().Value() <= 0 || posList.empty()) return;
+    double delay = static_cast<double>(rows > 0 ? rows - 1 : 0) * RowDelay + BonusDelay;
+    Engine::Vector3 at = posList.back() + Engine::Vector3(0.0f, 3.0f, 0.0f);
+    AddTo(Engine::Rx::DelayTime(this, delay).Subscribe([self, at](const Unit&) {
+              GetScoreUIManager* m = self.Get();
+              if (!m) return;
+              if (auto* sound = SoundManager::Instance()) sound->PlaySE(SoundSE::Bonus, false, SoundManager::NoFactor);
+              FloatingUI* ui = m->floatingBonusUIPool->Rent();
+              if (!ui) return;
+              if (m->scoreUIRoot) ui->transform()->SetParent(m->scoreUIRoot, false);
+              ui->SetValue("+" + std::to_string(GameSceneCommonInfo::Instance()->Bonus().Value()));
+              Engine::Handle<FloatingUI> label(ui);
+              m->KeepPosition(ui, at, [self, label] {
+                  if (GetScoreUIManager* g = self.Get()) g->floatingBonusUIPool->Return(label.Get());
+              });
+          }),
+          this);
+}
+
+void GetScoreUIManager::KeepPosition(FloatingUI* ui, Engine::Vector3 worldPos, std::function<void()> action) {
+    Engine::Handle<FloatingUI> label(ui);
+    PlaceAtScreenPointOf(ui, worldPos);
+    auto done = std::make_shared<bool>(false);
+    auto finish = [done, action] {
+        if (*done) return;
+        *done = true;
+        if (action) action();
+    };
+    auto tracking = std::make_shared<Engine::Rx::SingleAssignmentDisposable>();
+    tracking->Set(Engine::Rx::EveryUpdate().Subscribe([label, worldPos, finish, tracking](const int64_t&) {
+        if (!label) {
+            finish();
+            tracking->Dispose();
+            return;
+        }
+        PlaceAtScreenPointOf(label.Get(), worldPos);
+    }));
+    AddTo(tracking, this);
+    AddTo(Engine::Rx::DelayTime(this, TrackSeconds).Subscribe([finish, tracking](const Unit&) {
+              tracking->Dispose();
+              finish();
+          }),
+          this);
+}
+
+void GetScoreUIManager::ReadFields(Engine::TemplateFieldReader& r) {
+    r.Template("BonusTemplate", BonusTemplate);
+    r.Template("CoinTemplate", CoinTemplate);
+    r.OptionalRef("scoreUIRoot", scoreUIRoot);
+}
+
+// ---- coin-loss label ----
+
+void PenaltyUI::Initialize() {
+    floatingPenaltyUIPool = std::make_unique<FloatingUIPool>(penaltyUiTemplate, parent ? parent : transform());
+}
+
+void PenaltyUI::ShowPenalty(Engine::Transform* target) { ShowPenalty(target, Rules().PenaltyCoin()); }
+
+void PenaltyUI::ShowPenalty(Engine::Transform* target, int penaltyCoin) {
+    if (!floatingPenaltyUIPool) Initialize();
+    FloatingUI* ui = floatingPenaltyUIPool->Rent();
+    if (!ui) return;
+    ui->SetValue(std::to_string(-penaltyCoin));
+    ui->PlayAnim(FadeOutState);
+    if (target) PlaceAtScreenPointOf(ui, target->position());
+    Engine::Handle<PenaltyUI> self(this);
+    Engine::Handle<FloatingUI> label(ui);
+    AddTo(Engine::Rx::DelayTime(this, LifeSeconds).Subscribe([self, label](const Unit&) {
+              if (PenaltyUI* p = self.Get()) p->floatingPenaltyUIPool->Return(label.Get());
+          }),
+          this);
+}
+
+void PenaltyUI::ReadFields(Engine::TemplateFieldReader& r) {
+    r.Template("penaltyUiTemplate", penaltyUiTemplate);
+    r.OptionalRef("parent", parent);
+}
+
+// ---- delivery-timer badge ----
+
+Engine::UI::RectTransform* PenaltyTimerUI::PenaltyTimerRtf() {
+    if (!penaltyUiRtf && penaltyTimer) penaltyUiRtf = Engine::UI::EnsureRect(penaltyTimer);
+    return penaltyUiRtf;
+}
+
+void PenaltyTimerUI::ResetView() {
+    if (penaltyTimer) penaltyTimer->transform()->SetLocalScale(Engine::Vector3(1.0f));
+    if (penaltyTimeText) {
+        penaltyTimeText->SetColor(normalColor);
+        penaltyTimeText->SetText(std::to_string(static_cast<int>(Rules().PenaltyLimitTime())));
+    }
+}
+
+void PenaltyTimerUI::EndDisplay() {
+    if (onHide) onHide->OnNext(Unit{});
+    if (penaltyTimerDisposable) penaltyTimerDisposable->Dispose();
+    penaltyTimerDisposable.reset();
+}
+
+void PenaltyTimerUI::Show() {
+    if (!penaltyTimer) return;
+    EndDisplay();
+    penaltyTimer->SetActive(true);
+    ResetView();
+    penaltyTimerDisposable = std::make_shared<Engine::Rx::CompositeDisposable>();
+    AddTo(penaltyTimerDisposable, this);
+
+    Engine::Handle<Engine::UI::Text> text(penaltyTimeText);
+    penaltyTimerDisposable->Add(GameSceneCommonInfo::Instance()->RemainTime().Subscribe([text](const float& t) {
+        int seconds = std::max(0, static_cast<int>(std::ceil(t)));
+        if (auto* label = text.Get()) label->SetText(std::to_string(seconds % 60));
+    }));
+
+    auto pulse = Engine::Tweens::Scale(penaltyTimer->transform(), Engine::Vector3(1.25f, 1.25f, 1.0f), 0.5f);
+    pulse->SetLoops(-1, Engine::LoopType::Yoyo);
+    pulse->Pause();
+    pulse_ = pulse;
+    Engine::Handle<PenaltyTimerUI> self(this);
+    std::weak_ptr<Engine::Tween> weakPulse = pulse;
+    penaltyTimerDisposable->Add(GameSceneCommonInfo::Instance()
+                                    ->RemainTime()
+                                    .AsObservable()
+                                    .First([](const float& t) { return t <= WarningSeconds; })
+                                    .Subscribe([self, weakPulse](const float&) {
+                                        if (auto p = weakPulse.lock()) p->Play();
+                                        PenaltyTimerUI* ui = self.Get();
+                                        if (ui && ui->penaltyTimeText) ui->penaltyTimeText->SetColor(ui->warningColor);
+                                    }));
+    onHide = std::make_shared<Engine::Rx::EventStream<Unit>>();
+    penaltyTimerDisposable->Add(onHide->Subscribe([weakPulse](const Unit&) {
+        if (auto p = weakPulse.lock()) p->Kill();
+    }));
+}
+
+void PenaltyTimerUI::Hide() {
+    if (penaltyTimer) penaltyTimer->SetActive(false);
+    EndDisplay();
+}
+
+void PenaltyTimerUI::ResetTimer() {
+    EndDisplay();
+    ResetView();
+}
+
+bool PenaltyTimerUI::IsShown() const { return penaltyTimer && penaltyTimer->activeInHierarchy(); }
+
+bool PenaltyTimerUI::IsPulsing() const { return pulse_ && pulse_->IsPlaying(); }
+
+void PenaltyTimerUI::OnDestroy() {
+    if (pulse_) pulse_->Kill();
+}
+
+void PenaltyTimerUI::ReadFields(Engine::TemplateFieldReader& r) {
+    r.Ref("penaltyTimer", penaltyTimer);
+    r.Ref("penaltyTimeText", penaltyTimeText);
+    r.Optional("normalColor", normalColor);
+    r.Optional("warningColor", warningColor);
+}
+
+void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform) {
+    if (initialized_) return;
+    initialized_ = true;
+    if (timerUi && timerUi->penaltyTimer) timerUi->penaltyTimer->SetActive(false);
+    Engine::Handle<Engine::GameObject> player(playerTransform ? playerTransform->gameObject() : nullptr);
+    Engine::Handle<FollowingTaxiPenaltyTimerUI> self(this);
+    AddTo(Engine::Rx::EveryLateUpdate().Subscribe([self, player](const int64_t&) {
+              FollowingTaxiPenaltyTimerUI* f = self.Get();
+              Engine::GameObject* p = player.Get();
+              if (!f || !p || !f->timerUi) return;
+              Engine::Vector2 screen;
+              if (!ScreenPointOf(p->transform()->position() + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen)) return;
+              if (auto* rect = f->timerUi->PenaltyTimerRtf()) rect->SetScreenPosition(screen);
+          }),
+          this);
+}
+
+void FollowingTaxiPenaltyTimerUI::Show() {
+    if (timerUi) timerUi->Show();
+}
+void FollowingTaxiPenaltyTimerUI::Hide() {
+    if (timerUi) timerUi->Hide();
+}
+void FollowingTaxiPenaltyTimerUI::ResetTimer() {
+    if (timerUi) timerUi->ResetTimer();
+}
+
+void FollowingTaxiPenaltyTimerUI::ReadFields(Engine::TemplateFieldReader& r) { r.Ref("timerUi", timerUi); }
+
+}  // namespace Mirth::Game
