@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/Options.h"
@@ -16,6 +15,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Platform/Device.h"
+#include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 #include "App/taxi/DemoScene.h"
 #include "Engine/Input/Input.h"
@@ -163,13 +163,7 @@ int RunWindowed(const App::Options& o) {
         if (!visible) Mirth::Game::PauseGameSceneFromSystem();
     };
     // The mouse is one finger; positions go through the letterboxed play area.
-    app.AddEventListener([&app, &runtime](const SDL_Event& e) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(app.window(), &w, &h);
-        runtime.GetService<Engine::InputSystem>().FeedSdlEvent(
-            e, static_cast<float>(w), static_cast<float>(h),
-            [&app](float x, float y) { return app.WindowToScreen(x, y); });
-    });
+    Engine::Platform::ConnectTouchInput(app, runtime);
     BuildFirstScene(runtime);
     return app.Run(runtime);
 }

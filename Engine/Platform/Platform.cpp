@@ -257,6 +257,8 @@ void App::SyncScreen(Runtime& rt) {
 
 bool App::Step(Runtime& rt) {
     if (!window_) return false;
+    // Pointer events are mapped with the current geometry, also on the very first frame.
+    SyncScreen(rt);
     SDL_Event e;
     while (SDL_PollEvent(&e)) Dispatch(e, rt);
     if (quitRequested_) {

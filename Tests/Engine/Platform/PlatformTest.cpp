@@ -9,6 +9,8 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 
 using namespace Engine;
@@ -146,3 +148,38 @@ TEST(Headless, FixedFramesOnTheVirtualScreen) {
 }
 
 }  // namespace
+
+TEST(App, MouseEventsBecomeTouchesInThePlayArea) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    Runtime rt;
+    Platform::App app;
+    Platform::AppConfig config;
+    config.width = 300;  // bars of 37 points left and right of a 225 x 400 play area
+    config.height = 400;
+    config.debugGui = false;
+    config.fps = 1000;
+    ASSERT_TRUE(app.Open(config));
+    Platform::ConnectTouchInput(app, rt);
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = 0;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, 37 + 45, 100);  // 45 points into the play area, 100 from the top
+    ASSERT_TRUE(app.Step(rt));
+    const auto& down = rt.GetService<InputSystem>().Touches();
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].fingerId, 0);
+    EXPECT_EQ(down[0].phase, TouchPhase::Began);
+    EXPECT_NEAR(down[0].position.x, 45.0f, 1e-3f);
+    EXPECT_NEAR(down[0].position.y, 300.0f, 1e-3f);
+    push(SDL_MOUSEBUTTONUP, 37 + 45, 100);
+    ASSERT_TRUE(app.Step(rt));
+    ASSERT_EQ(rt.GetService<InputSystem>().Touches().size(), 1u);
+    EXPECT_EQ(rt.GetService<InputSystem>().Touches()[0].phase, TouchPhase::Ended);
+    app.Close();
+}
