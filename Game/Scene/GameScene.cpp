@@ -15,12 +15,8 @@
 #include "Game/Run/StageTimeChanger.h"
 #include "Game/Settings/GameSettings.h"
 
-#if TAXI_SCENE_HAS_MAP
 #include "Game/Map/MapObjectViewManager.h"
-#endif
-#if TAXI_SCENE_HAS_CAMERA
 #include "Game/Camera/CameraController.h"
-#endif
 
 namespace Mirth::Game {
 
@@ -130,9 +126,7 @@ void GameScene::BuildRun(const std::function<void()>& callBackOnLoaded) {
         Engine::Log::Error("GameScene: no taxi controller set");
     }
     // 5. the camera
-#if TAXI_SCENE_HAS_CAMERA
     if (cameraController) cameraController->Initialize(TaxiTransform(), *mapData_);
-#endif
     // 6. the timers
     if (!countUpTimer) countUpTimer = gameObject()->AddComponent<CountUpTimer>();
     if (!countDownTimer) countDownTimer = gameObject()->AddComponent<GameTimer>();
@@ -156,9 +150,7 @@ Engine::Transform* GameScene::TaxiTransform() const {
 void GameScene::PreStartGame() {
     Sound()->PlayBGM(SoundBGM::ManiBgm, SoundManager::NoFactor);
     if (playerController) playerController->PreStart();
-#if TAXI_SCENE_HAS_CAMERA
     if (cameraController) cameraController->PreStart();
-#endif
     Info().Phase().SetValue(Phase::CountDown);
     Engine::Handle<GameScene> self(this);
     CountDownView* view = canvas ? canvas->GetCountDownView() : nullptr;
@@ -195,9 +187,7 @@ void GameScene::FixedUpdate() {
 }
 
 void GameScene::LateUpdate() {
-#if TAXI_SCENE_HAS_CAMERA
     if (loaded_ && cameraController) cameraController->DoLateUpdate();
-#endif
 }
 
 void GameScene::OnDestroy() {
@@ -380,14 +370,10 @@ void GameScene::BindStageTimeEvent() {
               auto& level = Info().StageLevelID();
               level.SetValue(level.Value() + 1);
               if (s->lightManager) s->lightManager->OnChangeTimeSpan(span);
-#if TAXI_SCENE_HAS_MAP
               if (s->viewManager_) s->viewManager_->SetObjectsTexture(span == Span::Evening || span == Span::Night);
-#endif
               if (s->obstacleMediator) s->obstacleMediator->OnSpanOfTimeChanged(span);
               if (s->playerController) s->playerController->OnSpanOfTimeChanged(span);
-#if TAXI_SCENE_HAS_MAP
               if (s->viewManager_) s->viewManager_->ActivateEveningAndNitghtObjects(span == Span::Night);
-#endif
           }),
           this);
 }
@@ -454,9 +440,7 @@ void GameScene::ResumeFromContinue() {
     Info().Phase().SetValue(Phase::ReturnFromContinue);
     if (obstacleMediator) obstacleMediator->OnReturnFromGS();
     if (playerController) playerController->OnContinue();
-#if TAXI_SCENE_HAS_CAMERA
     if (cameraController) cameraController->SetContinueDefaultPos();
-#endif
     if (passengerMediator) passengerMediator->OnContinue();
 }
 

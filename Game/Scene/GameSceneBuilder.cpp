@@ -16,27 +16,19 @@
 #include "Game/Scene/StandIns.h"
 #include "Game/Settings/GameSettings.h"
 
-#if TAXI_SCENE_HAS_UI
 #include "Engine/Templates/Templates.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
 #include "Game/UI/GameUIComponents.h"
-#endif
-#if TAXI_SCENE_HAS_MAP
 #include "Game/Map/PhysicsLayers.h"
 #include "Game/Map/MapComponents.h"
-#endif
-#if TAXI_SCENE_HAS_CAMERA
 #include "Game/Camera/CameraController.h"
 #include "Engine/Render/Camera.h"
-#endif
-#if TAXI_SCENE_HAS_TAXI
 #include "Game/Scene/PlayerControllerTaxiSide.h"
 #include "Game/Taxi/InputManager.h"
 #include "Game/Taxi/PlayerCharacterGenerator.h"
 #include "Game/Taxi/PlayerController.h"
 #include "Game/Taxi/TaxiComponents.h"
-#endif
 
 namespace Mirth::Game {
 
@@ -55,7 +47,6 @@ PendingGameSceneData& PendingData() {
     return data;
 }
 
-#if TAXI_SCENE_HAS_UI
 // The real canvas from its template, or null (logged) when the template cannot be built.
 GameSceneCanvas* BuildRealCanvas(const std::string& address) {
     std::string error;
@@ -71,33 +62,20 @@ GameSceneCanvas* BuildRealCanvas(const std::string& address) {
     root->SetName(kCanvasObject);
     return canvas;
 }
-#endif
 }  // namespace
-
-bool GameSceneHasRealTaxi() { return TAXI_SCENE_HAS_TAXI && TAXI_SCENE_HAS_MAP; }
 
 void RegisterGameSceneComponents() {
     RegisterRunComponents();
-#if TAXI_SCENE_HAS_MAP
     RegisterMapComponents();
-#endif
-#if TAXI_SCENE_HAS_TAXI
     RegisterTaxiComponents();
-#endif
-#if TAXI_SCENE_HAS_CAMERA
     RegisterCameraComponents();
-#endif
-#if TAXI_SCENE_HAS_UI
     RegisterGameUIComponents();
-#endif
 }
 
 GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     RegisterGameSceneComponents();
-#if TAXI_SCENE_HAS_MAP
     // Areas and check points see exactly one taxi collider; vehicles never flip the camera.
     PhysicsLayers::Apply();
-#endif
     GameSceneObjects o;
     Common::Sound::SoundManager::CreateInstance();
 
@@ -130,8 +108,7 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     }
 
     // The taxi: the real one when it can drive a map, else the stand-in.
-#if TAXI_SCENE_HAS_TAXI
-    if (options.realTaxi && haveMap && TAXI_SCENE_HAS_MAP) {
+    if (options.realTaxi && haveMap) {
         if (!InputManager::Instance()) Engine::GameObject::Create("InputManager")->AddComponent<InputManager>();
         Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
         taxi->AddComponent<PlayerCharacterGenerator>();
@@ -140,30 +117,25 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
         side->controller = o.playerController;
         o.taxi = side;
     }
-#endif
     if (!o.taxi) {
         Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
         o.standInTaxi = taxi->AddComponent<StandInTaxiSide>();
         o.taxi = o.standInTaxi;
     }
 
-#if TAXI_SCENE_HAS_CAMERA
     Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
     auto* camera = cameraObject->AddComponent<Engine::Camera>();
     o.camera = cameraObject->AddComponent<CameraController>();
     o.camera->camera = camera;
     // The camera follows a taxi body; the stand-in taxi has none.
     if (!o.playerController) o.camera = nullptr;
-#endif
 
     // The canvas with its panels (the stand-in: the count-down panel only) and the black cover.
     Engine::GameObject* canvasObject = nullptr;
-#if TAXI_SCENE_HAS_UI
     if (!options.standInCanvas) {
         o.gameCanvas = BuildRealCanvas(options.canvasTemplate);
         if (o.gameCanvas) canvasObject = o.gameCanvas->gameObject();
     }
-#endif
     if (!canvasObject) {
         canvasObject = Engine::GameObject::Create(kCanvasObject);
         canvasObject->AddComponent<Engine::UI::Canvas>();
@@ -189,9 +161,7 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.passengerMediator = o.passengers;
     s.lightManager = o.lightManager;
     s.canvas = o.canvas;
-#if TAXI_SCENE_HAS_UI
     if (o.gameCanvas) s.canvas = o.gameCanvas;
-#endif
     s.mapTemplate = haveMap ? options.mapTemplate : std::string();
     s.mapParent = o.mapParent;
     s.blackBack = black;
@@ -217,11 +187,9 @@ void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOpti
         }
         BuildGameScene(o);
     });
-#if TAXI_SCENE_HAS_UI
     // Back to the title goes to a registered "Title" scene; without one (this build) the
     // navigation reloads the game scene with the endless run, as the title would start it.
     GameUiNavigation::SetHandlers([](std::optional<int> stageId) { RequestGameScene(stageId); }, {});
-#endif
 }
 
 void RequestGameScene(std::optional<int> stageId) {
@@ -245,14 +213,10 @@ GameSceneObjects FindGameScene() {
     GameScene& s = *o.scene;
     o.taxi = s.playerController;
     o.standInTaxi = dynamic_cast<StandInTaxiSide*>(s.playerController);
-#if TAXI_SCENE_HAS_TAXI
     if (auto* side = dynamic_cast<PlayerControllerTaxiSide*>(s.playerController)) o.playerController = side->Controller();
-#endif
     o.camera = s.cameraController;
     o.canvas = dynamic_cast<StandInGameSceneCanvas*>(s.canvas);
-#if TAXI_SCENE_HAS_UI
     o.gameCanvas = dynamic_cast<GameSceneCanvas*>(s.canvas);
-#endif
     o.traffic = dynamic_cast<NoTrafficObstacleMediator*>(s.obstacleMediator);
     o.passengers = dynamic_cast<StandInPassengerMediator*>(s.passengerMediator);
     o.advertisement = dynamic_cast<StandInAdvertisement*>(s.advertisement);

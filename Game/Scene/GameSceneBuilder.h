@@ -84,7 +84,5 @@ void RequestGameScene(std::optional<int> stageId);
 bool PauseGameSceneFromSystem();
 // The objects of the game scene that is loaded (by their object names); scene null if none.
 GameSceneObjects FindGameScene();
-// Whether this build has the real taxi, the map's components and the camera.
-bool GameSceneHasRealTaxi();
 
 }  // namespace Mirth::Game

@@ -8,15 +8,11 @@
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/StandIns.h"
-#if TAXI_SCENE_HAS_UI
 #include "Engine/UI/Button.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
-#endif
 
-#if TAXI_SCENE_HAS_TAXI
 #include "Game/Taxi/PlayerController.h"
-#endif
 
 namespace Mirth::Game {
 
@@ -46,21 +42,16 @@ namespace {
 constexpr int64_t kBotTapEvery = 15;
 
 bool ResultShown(const GameSceneObjects& o) {
-#if TAXI_SCENE_HAS_UI
     if (o.gameCanvas) return o.gameCanvas->IsGameEndShown();
-#endif
     return o.canvas && o.canvas->gameEndShown;
 }
 
 void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
     if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
-#if TAXI_SCENE_HAS_UI
     // The yes button's click, as the event pass delivers it.
     if (o.gameCanvas && o.gameCanvas->IsContinueShown() && o.gameCanvas->continueUI->yesButton) {
         o.gameCanvas->continueUI->yesButton->Click();
     }
-#endif
-#if TAXI_SCENE_HAS_TAXI
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
     if (o.playerController && o.playerController->IsStopGetOnArea()) {
         int64_t frame = runtime.clock().frameCount + 1;
@@ -71,10 +62,6 @@ void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextT
             nextTapFrame = frame + kBotTapEvery;
         }
     }
-#else
-    (void)runtime;
-    (void)nextTapFrame;
-#endif
 }
 
 }  // namespace
@@ -120,12 +107,10 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
     s["taxi"] = o.playerController ? "real" : "stand-in";
-#if TAXI_SCENE_HAS_TAXI
     if (o.playerController) {
         s["check_points_passed"] = o.playerController->Progress().check_points_passed();
         s["laps"] = o.playerController->Progress().laps_completed();
     }
-#endif
     return result;
 }
 

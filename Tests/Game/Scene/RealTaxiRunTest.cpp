@@ -20,9 +20,7 @@ namespace {
 class RealTaxiRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GameSceneHasRealTaxi() || !Engine::Assets::Exists(GameSceneOptions::DefaultMapTemplate)) {
-            GTEST_SKIP() << "this build has no real taxi or no city map";
-        }
+        ASSERT_TRUE(Engine::Assets::Exists(GameSceneOptions::DefaultMapTemplate));
         game = std::make_unique<GameFixture>();
         controller = game->objects.playerController;
         ASSERT_NE(controller, nullptr);
