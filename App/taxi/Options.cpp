@@ -18,6 +18,7 @@ std::string UsageText() {
     return "usage: taxi [options]\n"
            "  --headless          run without a window (fixed 1/30 s frames)\n"
            "  --bot               let the bot play (headless default when no display)\n"
+           "  --tap-mode          hold to accelerate, release to brake (default: hold to brake)\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
@@ -49,6 +50,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--bot") {
             o.bot = true;
+        } else if (a == "--tap-mode") {
+            o.tapMode = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             int n = 0;

@@ -10,6 +10,7 @@ namespace App {
 struct Options {
     bool headless = false;
     bool bot = false;
+    bool tapMode = false;
     std::optional<int> frames;
     std::optional<double> seconds;
     uint64_t seed = 1;

@@ -27,6 +27,7 @@
 #include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
 #include "Game/Scene/HeadlessRun.h"
+#include "Game/Settings/GameSettings.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    // The control mode is a tuning value; the option flips it for this process.
+    if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
     if (!o.record.empty() && !input.StartRecording(o.record)) {
         Engine::Log::Error("taxi: cannot record input to " + o.record);
