@@ -12,7 +12,7 @@ class PerformanceChecker {
 public:
     // CheckGpu of the graphics device name with the android GPU table of the basic configuration.
     static Spec GetSpec();
-    // The highest spec among the entries whose gpuName (a pattern anchored at the start) matches
+    // The highest performance class among the entries whose gpuName (a pattern anchored at the start) matches
     // and whose modelNumber the first digit run of the name reaches; Low without a configuration,
     // and Low at once when a matching name has no readable number.
     static Spec CheckGpu(std::string_view deviceName, const std::vector<GpuData>& gpuList);
