@@ -67,6 +67,17 @@ bool GameScene::PauseFromSystem() {
     if (phase.Value() != Phase::Game) return false;
     phase.SetValue(Phase::Pause);
     Engine::Time::SetTimeScale(0.0f);
+    // The music stops with the window and comes back when the player returns to the run.
+    if (auto* sound = SoundManager::Instance()) {
+        sound->StopBGM();
+        AddTo(phase.Changes()
+                  .First([](const Phase& p) { return p != Phase::Pause; })
+                  .Subscribe([](const Phase& p) {
+                      if (p != Phase::Game) return;
+                      if (auto* s = SoundManager::Instance()) s->RestartBGM(SoundBGM::ManiBgm);
+                  }),
+              this);
+    }
     return true;
 }
 

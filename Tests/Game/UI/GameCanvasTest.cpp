@@ -216,16 +216,22 @@ TEST_F(GameCanvasTest, TheSystemPauseOpensThePausePanelOnlyWhileDriving) {
     EXPECT_EQ(game->phase(), Phase::CountDown);
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
     Drive();
+    auto* sound = Mirth::Common::Sound::SoundManager::Instance();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->BgmSource()->isPlaying());
     EXPECT_TRUE(PauseGameSceneFromSystem());
     EXPECT_EQ(game->phase(), Phase::Pause);
     EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
     EXPECT_TRUE(canvas->IsPausePanelShown());
+    EXPECT_FALSE(sound->BgmSource()->isPlaying());  // the music stops with the window
     // A second focus loss changes nothing; only the player resumes.
     EXPECT_FALSE(PauseGameSceneFromSystem());
     game->Step(60);
     EXPECT_EQ(game->phase(), Phase::Pause);
+    EXPECT_FALSE(sound->BgmSource()->isPlaying());
     ASSERT_TRUE(Engine::UI::Press(kReturn));
     EXPECT_EQ(game->phase(), Phase::Game);
+    EXPECT_TRUE(sound->BgmSource()->isPlaying());
 }
 
 TEST_F(GameCanvasTest, ThePausePanelsTitleButtonLeavesWithoutSaving) {
