@@ -87,6 +87,9 @@ void GameScene::Initialize(std::function<void()> callBackOnLoaded) {
         return;
     }
     initialized_ = true;
+    // The clock is the runtime's and outlives the scene: a scene left while paused (or with a
+    // debug window open) would otherwise hold the next run's count-down forever.
+    Engine::Time::SetTimeScale(1.0f);
     Info().Phase().SetValue(Phase::Initial);
     if (blackBack) blackBack->SetActive(true);
     StartRoutine(LoadSequence(std::move(callBackOnLoaded)));

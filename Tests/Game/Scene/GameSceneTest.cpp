@@ -349,6 +349,10 @@ TEST_F(DeliveryTest, TheBoardingStopPausesTimersAndRepeatedPenalties) {
     taxi->EnterGetOnArea();
     taxi->Restart();
     EXPECT_TRUE(timer().IsRun());
+    // Passing a boarding area again after driving on, still before the drop-off, stops nothing.
+    taxi->EnterGetOnArea();
+    EXPECT_TRUE(timer().IsRun());
+    EXPECT_TRUE(g().scene().countUpTimer->IsRun());
     StepToExpiry();
     EXPECT_EQ(Coins(), 150);
     // Waiting at the stop holds the repeated ticks; the tap lets them go on.
@@ -489,6 +493,24 @@ TEST(GameSceneRetry, ARetryStartsAFreshRunOnTheSameRunState) {
     EXPECT_EQ(game.info().ContinuableCount(), 1);
     EXPECT_EQ(game.info().StageLevelID().Value(), 2);
     ASSERT_TRUE(game.StartDriving());
+    EXPECT_EQ(game.phase(), GameSceneEnums::Phase::Game);
+}
+
+// A scene left while game time stands still (a reload from a paused run or an open debug
+// window) must not carry the stopped clock into the next run: its count-down would never end.
+TEST(GameSceneRetry, AReloadFromAPausedRunStartsTheNextRunWithTimeRunning) {
+    auto options = NoMap();
+    GameFixture game(options);
+    ASSERT_TRUE(game.StartDriving());
+    ASSERT_TRUE(game.canvas().PressPause());
+    game.Step(3);
+    ASSERT_EQ(Engine::Time::timeScale(), 0.0f);
+    game.runtime().scenes().LoadScene(GameSceneName);
+    game.Step();
+    game.objects = FindGameScene();
+    ASSERT_NE(game.objects.scene, nullptr);
+    ASSERT_TRUE(game.StartDriving());
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
     EXPECT_EQ(game.phase(), GameSceneEnums::Phase::Game);
 }
 
