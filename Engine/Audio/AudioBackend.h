@@ -1,6 +1,7 @@
 // The device side of sound: starts, stops and pauses voices. It never decides whether a sound is
 // still playing — AudioSource keeps that state — so every backend behaves the same to the game.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ public:
     virtual void Pause(int voice) = 0;
     virtual void Resume(int voice) = 0;
     virtual void SetVolume(int voice, float volume) = 0;
+    // Voices the backend still keeps bookkeeping for; stays bounded by its channels however
+    // many clips have played and ended.
+    virtual size_t TrackedVoices() const { return 0; }
 };
 
 std::unique_ptr<AudioBackend> MakeNullAudioBackend();

@@ -87,6 +87,8 @@ public:
             Mix_FreeChunk(it->second);
             parts_.erase(it);
         }
+        // The voice that had this channel before ended by itself (nobody stopped it): forget it.
+        if (auto old = channelVoice_.find(channel); old != channelVoice_.end()) voices_.erase(old->second);
         voices_[voice] = channel;
         channelVoice_[channel] = voice;
         if (part) parts_[channel] = part;
@@ -109,6 +111,7 @@ public:
         if (int ch = Channel(voice); ch >= 0)
             Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
     }
+    size_t TrackedVoices() const override { return voices_.size(); }
 
 private:
     // The channel of a voice, unless the channel has since been given to another voice.

@@ -14,6 +14,9 @@ namespace Engine {
 namespace {
 
 constexpr int MaxFingerId = 1000;
+// Beyond any real recording (2^40 frames at 30 fps is over a thousand years); keeps frame + 1
+// from overflowing on a damaged file.
+constexpr long long MaxReplayFrame = 1LL << 40;
 
 char PhaseLetter(TouchPhase p) {
     switch (p) {
@@ -317,7 +320,7 @@ bool InputSystem::StartReplay(const std::string& path) {
         if (line.rfind("end ", 0) == 0) {
             std::string word;
             long long frames = -1;
-            if (!(ls >> word >> frames) || frames < last) return fail("bad end line");
+            if (!(ls >> word >> frames) || frames < last || frames > MaxReplayFrame) return fail("bad end line");
             last = frames;
             continue;
         }
@@ -331,7 +334,8 @@ bool InputSystem::StartReplay(const std::string& path) {
         }
         std::string extra;
         if (ls >> extra) return fail("unexpected text after the phase");
-        if (frame < 0 || (!entries.empty() && frame < entries.back().first)) return fail("frames out of order");
+        if (frame < 0 || frame >= MaxReplayFrame) return fail("frame number out of range");
+        if (!entries.empty() && frame < entries.back().first) return fail("frames out of order");
         if (id < 0 || id > MaxFingerId) return fail("finger id out of range");
         if (!std::isfinite(x) || !std::isfinite(y)) return fail("position is not a finite number");
         t.fingerId = id;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -18,6 +19,7 @@ struct Font::Impl {
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
     float emScale = 1.0f;  // font units to pixels for an em of 1 pixel
+    int glyphCount = 0;    // from maxp; the metrics checked at load cover this many
     mutable std::unordered_map<uint32_t, int> glyphIndex;
     mutable std::unordered_map<uint32_t, int> advance;
 
@@ -25,6 +27,7 @@ struct Font::Impl {
         auto it = glyphIndex.find(cp);
         if (it != glyphIndex.end()) return it->second;
         int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        if (g < 0 || g >= glyphCount) g = 0;  // a damaged cmap: outside the font's glyphs
         glyphIndex.emplace(cp, g);
         return g;
     }
@@ -47,6 +50,81 @@ bool LooksLikeFont(const std::vector<uint8_t>& b) {
     return tag == 0x00010000u || tag == 0x74727565u /*true*/ || tag == 0x4F54544Fu /*OTTO*/ ||
            tag == 0x74746366u /*ttcf*/;
 }
+uint32_t Be16(const std::vector<uint8_t>& b, size_t at) { return (uint32_t(b[at]) << 8) | b[at + 1]; }
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) { return (Be16(b, at) << 16) | Be16(b, at + 2); }
+
+// stb_truetype trusts every offset in the file, so a damaged or cut-off font would have it read
+// past the buffer. Checked here: the table directory, the extent of every table, the sizes of the
+// tables it reads while loading and measuring, the cmap subtables' extents, the kern pairs and
+// the glyph offsets (loca) inside glyf. Outlines, cmap contents and GPOS are not walked.
+bool CheckTables(const std::vector<uint8_t>& b, size_t start, std::string& why) {
+    const uint64_t n = b.size();
+    if (start + 12 > n) return why = "the table directory is cut off", false;
+    const uint64_t count = Be16(b, start + 4);
+    if (start + 12 + 16 * count > n) return why = "the table directory is cut off", false;
+    struct Table { uint64_t offset = 0, length = 0; bool present = false; };
+    auto find = [&](const char* tag) {
+        Table t;
+        for (uint64_t i = 0; i < count; ++i) {
+            size_t e = static_cast<size_t>(start + 12 + 16 * i);
+            if (std::memcmp(&b[e], tag, 4) == 0) return Table{Be32(b, e + 8), Be32(b, e + 12), true};
+        }
+        return t;
+    };
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t e = static_cast<size_t>(start + 12 + 16 * i);
+        if (uint64_t(Be32(b, e + 8)) + Be32(b, e + 12) > n) {
+            why = "table '" + std::string(reinterpret_cast<const char*>(&b[e]), 4) + "' runs past the end of the file";
+            return false;
+        }
+    }
+    Table cmap = find("cmap"), head = find("head"), hhea = find("hhea"), hmtx = find("hmtx"), maxp = find("maxp");
+    Table glyf = find("glyf"), loca = find("loca");
+    if (!cmap.present || cmap.length < 4 || cmap.length < 4 + 8 * uint64_t(Be16(b, cmap.offset + 2)))
+        return why = "the cmap table is missing or short", false;
+    for (uint64_t i = 0, subtables = Be16(b, cmap.offset + 2); i < subtables; ++i) {
+        const uint64_t sub = Be32(b, cmap.offset + 4 + 8 * i + 4);  // from the start of cmap
+        if (sub + 4 > cmap.length) return why = "a cmap subtable lies outside the cmap table", false;
+        const uint32_t format = Be16(b, cmap.offset + sub);
+        // Formats 8 and up give a 32-bit length (14 right after the format, the others after a
+        // reserved field).
+        uint64_t length = Be16(b, cmap.offset + sub + 2);
+        if (format >= 8) {
+            if (sub + 8 > cmap.length) return why = "a cmap subtable lies outside the cmap table", false;
+            length = Be32(b, cmap.offset + sub + (format == 14 ? 2 : 4));
+        }
+        if (sub + length > cmap.length) return why = "a cmap subtable lies outside the cmap table", false;
+    }
+    if (!head.present || head.length < 54) return why = "the head table is missing or short", false;
+    if (!hhea.present || hhea.length < 36) return why = "the hhea table is missing or short", false;
+    if (!maxp.present || maxp.length < 6) return why = "the maxp table is missing or short", false;
+    const uint64_t glyphs = Be16(b, maxp.offset + 4);
+    const uint64_t longMetrics = Be16(b, hhea.offset + 34);
+    if (!hmtx.present || longMetrics == 0 ||
+        hmtx.length < 4 * longMetrics + (glyphs > longMetrics ? 2 * (glyphs - longMetrics) : 0))
+        return why = "the hmtx table is missing or short", false;
+    if (Table kern = find("kern"); kern.present) {
+        // stb reads the pairs of the first subtable when it is horizontal kerning (coverage 1).
+        if (kern.length < 4) return why = "the kern table is short", false;
+        if (Be16(b, kern.offset + 2) >= 1) {
+            if (kern.length < 18) return why = "the kern table is short", false;
+            if (Be16(b, kern.offset + 8) == 1 && 18 + 6 * uint64_t(Be16(b, kern.offset + 10)) > kern.length)
+                return why = "the kern table is short", false;
+        }
+    }
+    if (glyf.present) {
+        const uint32_t format = Be16(b, head.offset + 50);
+        const uint64_t entry = format == 0 ? 2 : 4;
+        if (format > 1 || !loca.present || loca.length < (glyphs + 1) * entry)
+            return why = "the loca table is missing or short", false;
+        for (uint64_t g = 0; g <= glyphs; ++g) {
+            size_t at = static_cast<size_t>(loca.offset + g * entry);
+            uint64_t off = format == 0 ? uint64_t(Be16(b, at)) * 2 : Be32(b, at);
+            if (off > glyf.length) return why = "a glyph lies outside the glyf table", false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 std::shared_ptr<Font> Font::FromBytes(std::vector<uint8_t> bytes, std::string name) {
@@ -58,12 +136,22 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<uint8_t> bytes, std::string na
     font->impl_ = std::make_unique<Impl>();
     Impl& im = *font->impl_;
     im.bytes = std::move(bytes);
+    // A collection names its first font's offset at byte 12.
+    if (std::memcmp(im.bytes.data(), "ttcf", 4) == 0 && im.bytes.size() < 16) {
+        Log::Error("Font " + name + ": the font collection header is cut off");
+        return nullptr;
+    }
     int offset = stbtt_GetFontOffsetForIndex(im.bytes.data(), 0);
-    if (offset < 0 || static_cast<size_t>(offset) >= im.bytes.size() ||
-        !stbtt_InitFont(&im.info, im.bytes.data(), offset)) {
+    std::string why;
+    if (offset < 0 || static_cast<size_t>(offset) >= im.bytes.size() || !CheckTables(im.bytes, offset, why)) {
+        Log::Error("Font " + name + ": unreadable font tables" + (why.empty() ? "" : " (" + why + ")"));
+        return nullptr;
+    }
+    if (!stbtt_InitFont(&im.info, im.bytes.data(), offset)) {
         Log::Error("Font " + name + ": unreadable font tables");
         return nullptr;
     }
+    im.glyphCount = im.info.numGlyphs;
     stbtt_GetFontVMetrics(&im.info, &im.ascent, &im.descent, &im.lineGap);
     im.emScale = stbtt_ScaleForMappingEmToPixels(&im.info, 1.0f);
     if (!(im.emScale > 0.0f) || im.ascent - im.descent <= 0) {

@@ -1,5 +1,6 @@
 // Sound without a sound card: clip headers and lengths, loading by address, and the playback
 // state of sources on the null backend (and the same state on SDL's dummy driver).
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "Engine/Assets/Assets.h"
 #include "Engine/Audio/Audio.h"
+#include "Engine/Audio/AudioBackend.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
@@ -387,6 +389,30 @@ TEST_F(AudioTest, SdlBackendKeepsTheSameState) {
         rt.RunFrames(40);
         EXPECT_TRUE(src->isPlaying());
         EXPECT_NEAR(src->time(), std::fmod(600.0f + 4000.0f, 750.0f) / 3000.0f, 1e-6f);
+    }
+    Audio::UseNullBackend();
+}
+
+// Clips that end by themselves leave nothing behind in the SDL_mixer backend: a long session of
+// short effects keeps its bookkeeping at the size of the channel pool.
+TEST_F(AudioTest, SdlBackendForgetsVoicesThatEndedByThemselves) {
+    if (!Audio::UseSdlBackend(true)) GTEST_SKIP() << "no SDL audio driver opens here";
+    {
+        Runtime rt;
+        auto* src = GameObject::Create("Sound")->AddComponent<AudioSource>();
+        auto blip = Clip("Blip", 0.02);
+        src->SetClip(Clip("Horn", 0.02));
+        for (int i = 0; i < 300; ++i) {
+            src->PlayOneShot(blip);
+            src->Play();
+            rt.RunFrames(1);  // both end within the frame
+            EXPECT_FALSE(src->isPlaying());
+            // The dummy device plays in real time; here it has finished them too.
+            Mix_HaltChannel(-1);
+        }
+        // At most one voice per mixer channel.
+        EXPECT_LE(Audio::Backend().TrackedVoices(), static_cast<size_t>(Mix_AllocateChannels(-1)));
+        EXPECT_LE(Mix_AllocateChannels(-1), 64);
     }
     Audio::UseNullBackend();
 }

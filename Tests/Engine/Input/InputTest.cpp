@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Input, BadReplayTest,
                                            BadFile{"FramesBackwards", "taxi-touches 1\n3 0 1 2 B\n1 0 1 2 E\n"},
                                            BadFile{"NotANumber", "taxi-touches 1\n0 0 nan 2 B\n"},
                                            BadFile{"TrailingText", "taxi-touches 1\n0 0 1 2 B junk\n"},
+                                           BadFile{"FrameOutOfRange", "taxi-touches 1\n9223372036854775807 0 1 2 B\n"},
+                                           BadFile{"EndOutOfRange", "taxi-touches 1\nend 9223372036854775807\n"},
                                            BadFile{"Missing", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 // Text with the game's font: measurement headless, Japanese glyphs, wrapping at a width (word
 // breaks for Latin, character breaks with line-start rules for Japanese), alignment, bad fonts.
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "Engine/Core/Log.h"
 
@@ -148,4 +150,102 @@ TEST(UIText, GlyphsRasteriseIntoTheAtlasWhenDrawn) {
     // The block is centred on the element.
     float left = list.quads.front().corners[0].x, right = list.quads.back().corners[2].x;
     EXPECT_NEAR((left + right) / 2, 1125.0f / 2, 6.0f);
+}
+
+namespace {
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void PutBe16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+void PutBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    PutBe16(b, at, v >> 16);
+    PutBe16(b, at + 2, v & 0xFFFF);
+}
+uint32_t GetBe32(const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+// Offset of a table's directory entry (a single font starts its directory at 0).
+size_t DirEntry(const std::vector<uint8_t>& b, const char* tag) {
+    size_t count = (size_t(b[4]) << 8) | b[5];
+    for (size_t i = 0; i < count; ++i) {
+        if (std::memcmp(&b[12 + 16 * i], tag, 4) == 0) return 12 + 16 * i;
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+}  // namespace
+
+// A damaged font is refused at load with its reason; nothing reads outside the file (before the
+// checks each of these crashed or read far past the buffer inside stb_truetype).
+TEST(UIText, DamagedFontFilesAreRefusedAtLoad) {
+    const std::vector<uint8_t> good = ReadAll(Font::AssetsFolder() + "/Fonts/VL-PGothic-Regular.ttf");
+    ASSERT_GT(good.size(), 100000u);
+    using Mutate = std::function<std::vector<uint8_t>()>;
+    const std::vector<std::pair<std::string, Mutate>> cases = {
+        {"tables past the end", [] {
+             // A bare directory whose required tables sit 2 GB beyond its 108 bytes.
+             std::vector<uint8_t> b(12 + 16 * 6, 0);
+             PutBe32(b, 0, 0x00010000);
+             PutBe16(b, 4, 6);
+             const char* tags[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca"};
+             for (int i = 0; i < 6; ++i) {
+                 std::memcpy(&b[12 + 16 * i], tags[i], 4);
+                 PutBe32(b, 12 + 16 * i + 8, 0x7FFFFF00u);
+                 PutBe32(b, 12 + 16 * i + 12, 64);
+             }
+             return b;
+         }},
+        {"cut off", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 100000); }},
+        {"directory cut off", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 40); }},
+        {"collection header cut off", [] { return std::vector<uint8_t>{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1}; }},
+        {"head moved away", [&] {
+             auto b = good;
+             PutBe32(b, DirEntry(b, "head") + 8, 0xFFFFFF00u);
+             return b;
+         }},
+        {"cmap subtable moved away", [&] {
+             auto b = good;
+             size_t cmap = GetBe32(b, DirEntry(b, "cmap") + 8);
+             uint32_t subtables = (uint32_t(b[cmap + 2]) << 8) | b[cmap + 3];
+             for (uint32_t i = 0; i < subtables; ++i) PutBe32(b, cmap + 4 + 8 * i + 4, 0x7FFFFFF0u);
+             return b;
+         }},
+        {"no horizontal metrics", [&] {
+             auto b = good;
+             PutBe16(b, GetBe32(b, DirEntry(b, "hhea") + 8) + 34, 0);
+             return b;
+         }},
+        {"glyph outside glyf", [&] {
+             auto b = good;
+             size_t head = GetBe32(b, DirEntry(b, "head") + 8);
+             size_t loca = GetBe32(b, DirEntry(b, "loca") + 8);
+             size_t entry = b[head + 51] == 0 ? 2 : 4;
+             if (entry == 2) PutBe16(b, loca + 2 * 36, 0xFFFF); else PutBe32(b, loca + 4 * 36, 0x7FFFFFF0u);
+             return b;
+         }},
+    };
+    for (const auto& [name, mutate] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> lines;
+        auto old = Log::SetSink([&](const LogLine& l) { lines.push_back(l.text); });
+        FontPtr font = Font::FromBytes(mutate(), "damaged.ttf");
+        // What the text code does with a font it was given.
+        if (font) {
+            font->HasGlyph('A');
+            font->MeasureLine("Ab", 20);
+            font->atlas().Get('A', 20);
+        }
+        Log::SetSink(old);
+        EXPECT_EQ(font, nullptr);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("damaged.ttf"), std::string::npos);
+    }
+    // The intact file still loads and measures.
+    FontPtr font = Font::FromBytes(good, "intact.ttf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_GT(font->MeasureLine("Ab", 20), 0.0f);
 }
