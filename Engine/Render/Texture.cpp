@@ -9,9 +9,12 @@
 #include "Engine/Render/GLContext.h"
 
 namespace Engine {
+namespace {
+constexpr int kMaxTextureSide = 16384;
+}
 
 std::shared_ptr<Texture> Texture::Create(const TextureDesc& desc, const void* data) {
-    if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) {
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxTextureSide || desc.height > kMaxTextureSide) {
         Log::Error("Texture::Create: bad size " + std::to_string(desc.width) + "x" + std::to_string(desc.height));
         return nullptr;
     }
@@ -25,6 +28,12 @@ std::shared_ptr<Texture> Texture::Create(const TextureDesc& desc, const void* da
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, bool linearFilter) {
     int w = 0, h = 0, n = 0;
+    // Refuse an oversized image from its header, before decoding it would allocate the pixels.
+    if (stbi_info(path.c_str(), &w, &h, &n) && (w > kMaxTextureSide || h > kMaxTextureSide)) {
+        Log::Error("Texture: '" + path + "' is " + std::to_string(w) + "x" + std::to_string(h) +
+                   ", larger than " + std::to_string(kMaxTextureSide) + " on a side");
+        return nullptr;
+    }
     stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!px) {
         Log::Error("Texture: cannot load '" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));

@@ -1,6 +1,8 @@
 // Renderer state that game code relies on headless: materials, particle systems, trails, 2D queue.
 #include <gtest/gtest.h>
 
+#include "Engine/Core/Log.h"
+
 #include <stb_image_write.h>
 #include <unistd.h>
 
@@ -211,6 +213,20 @@ TEST(Texture, LoadsPngRowsTopDownAndRejectsBadFiles) {
     std::ofstream(bad) << "not a png";
     EXPECT_EQ(Texture::LoadFile(bad), nullptr);
     EXPECT_EQ(Texture::LoadFile((dir / "missing.png").string()), nullptr);
+
+    // A header claiming 16500 x 16000 pixels (a gigabyte once decoded) is refused before decoding.
+    const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                  0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0, 0, 0x40, 0x74, 0, 0, 0x3e, 0x80, 8, 6, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0};
+    std::string big = (dir / "huge.png").string();
+    std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);
+    std::vector<std::string> errors;
+    auto previous = Engine::Log::SetSink([&](const Engine::LogLine& l) { errors.push_back(l.text); });
+    EXPECT_EQ(Texture::LoadFile(big), nullptr);
+    Engine::Log::SetSink(previous);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("larger than 16384"), std::string::npos) << errors[0];
     std::filesystem::remove_all(dir);
 }
 
