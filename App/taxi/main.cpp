@@ -7,18 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Platform/Device.h"
 #include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
-#include "App/taxi/DemoScene.h"
-#include "Engine/Input/Input.h"
 #include "Engine/Storage/Prefs.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Framework/Core/LogViewer.h"
