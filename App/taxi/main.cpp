@@ -132,6 +132,7 @@ int RunHeadless(const App::Options& o) {
 }
 
 int RunScreenshot(const App::Options& o) {
+    Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
     StartServices(o, runtime);
     BuildFirstScene(runtime);

@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kSceneObject = "GameScene";
 constexpr const char* kTaxiObject = "PlayerController";
 constexpr const char* kCanvasObject = "GameSceneCanvas";
+constexpr const char* kCameraTemplate = "Templates/Camera/GameCamera";
 
 // Scene data for the next load of "Game" (a retry hands over the run's stage).
 struct PendingGameSceneData {
@@ -123,10 +124,21 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
         o.taxi = o.standInTaxi;
     }
 
-    Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
-    auto* camera = cameraObject->AddComponent<Engine::Camera>();
-    o.camera = cameraObject->AddComponent<CameraController>();
-    o.camera->camera = camera;
+    // The camera as authored (pose, sky colour, sensor); built in code if the template fails.
+    std::string cameraError;
+    if (Engine::GameObject* cameraObject =
+            Engine::Templates::Instantiate(kCameraTemplate, nullptr, &cameraError)) {
+        o.camera = cameraObject->GetComponent<CameraController>();
+    } else {
+        Engine::Log::Error("GameScene: " + cameraError + " -- using a default camera");
+    }
+    if (!o.camera || !o.camera->camera) {
+        Engine::GameObject* cameraObject = Engine::GameObject::Create("Main Camera");
+        cameraObject->SetTag("MainCamera");
+        auto* camera = cameraObject->AddComponent<Engine::Camera>();
+        o.camera = cameraObject->AddComponent<CameraController>();
+        o.camera->camera = camera;
+    }
     // The camera follows a taxi body; the stand-in taxi has none.
     if (!o.playerController) o.camera = nullptr;
 
