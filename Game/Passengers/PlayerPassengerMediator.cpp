@@ -144,6 +144,8 @@ void PlayerPassengerMediator::GetOnPassenger(PassengerCharacter* p) {
     int layer = 0, idx = 0;
     playerInfo->PassengersInfo().OnGetOn(p->Type(), layer, idx);
     viewManager->OnGetOn(p, layer, idx);
+    ++boardedCount_;
+    largestTower_ = std::max(largestTower_, playerInfo->PassengersInfo().LayerCount());
 }
 
 // ---- the drop-off ----
@@ -152,6 +154,7 @@ void PlayerPassengerMediator::OnEnterGetOffArea() {
     PassengersInfo* riders = Riders();
     if (!riders || !passengerManager || !viewManager) return;
     if (riders->TotlaWeight().Value() > 0) {
+        ++dropOffCount_;
         riders->OnGetOff();
         viewManager->OnGetOff();
     }

@@ -50,8 +50,12 @@ public:
 
     PassengerViewManager* ViewManager() const { return viewManager.get(); }
     bool IsGetOn() const { return isGetOn; }
-    // Riders lost to sudden brakes and crashes in this run.
+    // What this run did: passengers boarded, drop-offs that paid, riders lost to sudden brakes
+    // and crashes, and the most layers the tower had.
+    int BoardedCount() const { return boardedCount_; }
+    int DropOffCount() const { return dropOffCount_; }
     int FallenCount() const { return fallenCount_; }
+    int LargestTower() const { return largestTower_; }
 
     void OnDestroy() override;
     // "passengerManager" (PassengerManager), "penaltyUiManager" (optional),
@@ -79,7 +83,10 @@ private:
     Engine::Rx::EventStream<Unit> onPenalty;
     Engine::Rx::EventStream<ScoreEvent> noScore;  // the score stream before Initialize
     bool isGetOn = false;
+    int boardedCount_ = 0;
+    int dropOffCount_ = 0;
     int fallenCount_ = 0;
+    int largestTower_ = 0;
 };
 
 }  // namespace Mirth::Game

@@ -55,6 +55,8 @@ TEST(PassengerBoarding, WavesStopBeforeABigOneAndTheTowerStacksByKind) {
     EXPECT_EQ(counts, (std::vector<int>{2, 3, 7, 8}));
     EXPECT_TRUE(w.line->Passengers().empty());
     EXPECT_EQ(w.info().CurrentPassengerCount().Value(), 8);
+    EXPECT_EQ(w.mediator->BoardedCount(), 8);
+    EXPECT_EQ(w.mediator->LargestTower(), 4);
     EXPECT_TRUE(w.controller->IsStopGetOnArea()) << "held until a tap";
     EXPECT_EQ(w.speed(), 0.0f);
 
@@ -159,6 +161,7 @@ TEST(PassengerPayment, PaysPerRiderPlusTheLayerBonusAndSendsOneScorePerRow) {
         EXPECT_EQ(w.info().GetCoin().Value(), c.coins);
         EXPECT_EQ(w.info().PassengerCount().Value(), c.riders);
         EXPECT_EQ(w.info().Bonus().Value(), c.bonus);
+        EXPECT_EQ(w.mediator->DropOffCount(), c.riders > 0 ? 1 : 0);
         EXPECT_EQ(w.Riding(), 0);
         EXPECT_EQ(w.info().CurrentPassengerCount().Value(), 0);
         EXPECT_EQ(w.playerInfo->PassengersInfo().TotlaWeight().Value(), 0);
