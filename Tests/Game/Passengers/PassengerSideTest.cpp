@@ -253,6 +253,36 @@ TEST(PassengerFalls, ASuddenBrakeThrowsRidersOffTheTopOfTheTower) {
     }
 }
 
+TEST(PassengerFalls, BrakingHardInAWindZoneThrowsTheTopRiderOff) {
+    World w;
+    w.LineLength(0, 0);
+    w.settings->ruleSettings->brakeMaster->brakeSpeedList = {10, 10, 10};
+    w.settings->passengerSettings->minFallPassenger = 1;
+    w.settings->passengerSettings->maxFallPassenger = 1;
+    w.BuildAll();
+    // Boarded while the taxi is not driving (it does not stop then).
+    w.PlaceDriving({0, 0, -60}, 0.0f);
+    w.info().Phase().SetValue(Phase::CountDown);
+    w.SetQueue({N, N, N, N, N});
+    w.Touch("GetOnArea");
+    w.Frames(30);
+    ASSERT_EQ(w.Riding(), 5);
+    PassengerCharacter* top = w.Seat(1, 0);
+    w.Area("Wind", {0, 1, 0}, {8, 4, 40});
+    w.PlaceDriving({0, 0, -10}, 20.0f);
+    w.Frames(5);  // accelerating inside the wind zone
+    ASSERT_TRUE(w.body().IsWindArea());
+    EXPECT_EQ(w.Riding(), 5) << "driving on costs nobody";
+    w.Hold(true);
+    w.Frames(2);
+    EXPECT_EQ(w.Riding(), 4);
+    EXPECT_EQ(w.Seat(1, 0), nullptr);
+    EXPECT_EQ(top->transform()->parent(), nullptr);
+    EXPECT_EQ(w.playerInfo->PassengersInfo().LayerCount(), 1);
+    w.Frames(10);
+    EXPECT_GT(top->transform()->position().z, w.pos().z) << "flung forwards";
+}
+
 TEST(PassengerFalls, ASuddenBrakeWithNobodyAboardDrawsNothing) {
     Standing w;
     uint64_t before = Engine::Random::Stream().State();
