@@ -302,7 +302,7 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::file
     }
     try {
         j = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         if (error) *error = path.string() + ": " + e.what();
         return nullptr;
     }

@@ -475,6 +475,10 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view 
             *error = std::string(source) + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                      ": malformed JSON: " + what;
         return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond the range of a double is reported as out of range, not as a parse error.
+        if (error) *error = std::string(source) + ": malformed JSON: " + e.what();
+        return std::nullopt;
     }
 }
 
