@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,6 +401,36 @@ TEST_F(PrefsTest, ParallelWritersTakeTurns) {
     EXPECT_EQ(prefs.GetString("name").substr(0, 7), "writer-");
     EXPECT_TRUE(FilesContaining(".tmp").empty());
     EXPECT_TRUE(FilesContaining("damaged").empty());
+}
+
+// A full disk (here: a file-size limit on the writing process) fails the save with a clear message;
+// the file on disk keeps its previous values and the values stay usable in memory.
+TEST_F(PrefsTest, AFullDiskIsAClearErrorAndKeepsTheStoredValues) {
+    StoreName("kept");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool logged = false;
+        Engine::Log::SetSink([&](const Engine::LogLine& line) {
+            logged |= line.level == Engine::LogLevel::Error && line.text.find("cannot write") != std::string::npos &&
+                      line.text.find("keeps its previous contents") != std::string::npos;
+        });
+        Prefs prefs;
+        prefs.Open(folder_);
+        prefs.SetString("name", std::string(100000, 'x'));
+        const bool saved = prefs.Save();
+        const bool usable = prefs.GetString("name").size() == 100000;
+        ::_exit(!saved && logged && usable ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail cleanly";
+    EXPECT_EQ(ReadName(), "kept");
+    EXPECT_TRUE(FilesContaining(".tmp").empty());
 }
 
 TEST_F(PrefsTest, AFolderThatCannotBeCreatedIsAClearErrorNotACrash) {
