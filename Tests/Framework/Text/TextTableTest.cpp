@@ -5,7 +5,6 @@
 #include <set>
 
 #include "Engine/Core/GameObject.h"
-#include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/UI/Text.h"
 #include "Framework/Core/BasicConfig.h"
@@ -14,6 +13,7 @@
 #include "Framework/Text/TextHelper.h"
 #include "Framework/Text/TextManager.h"
 #include "Tests/Engine/Assets/TempAssets.h"
+#include "Tests/Support/LogCapture.h"
 
 using QK::BasicConfig;
 using QK::QKDebug;
@@ -39,17 +39,6 @@ std::shared_ptr<TextList> MakeList(std::vector<std::string> texts, std::vector<Q
     list->indexer = std::move(indexer);
     return list;
 }
-
-struct ErrorCapture {
-    std::vector<std::string> errors;
-    Engine::Log::Sink previous;
-    ErrorCapture() {
-        previous = Engine::Log::SetSink([this](const Engine::LogLine& l) {
-            if (l.level == Engine::LogLevel::Error) errors.push_back(l.text);
-        });
-    }
-    ~ErrorCapture() { Engine::Log::SetSink(previous); }
-};
 
 class TextTable : public ::testing::Test {
 protected:
@@ -123,7 +112,7 @@ TEST_F(TextTable, WithoutATableEveryLookUpReportsItAndYieldsTheEmptyText) {
         if (c.config) local.Write("Resources/QK.Text.Config.json", c.config);
         TextManager::SetTextData(nullptr);
         QKDebug::BasicLogObject().Clear();
-        ErrorCapture quiet;  // the asset loader reports the missing address
+        TestSupport::LogCapture quiet;  // the asset loader reports the missing address
         EXPECT_EQ(TextManager::Get("Title"), "");
         EXPECT_EQ(TextManager::Get(Label::Start), "");
         EXPECT_EQ(MissingTableErrors(), 2);
@@ -132,7 +121,7 @@ TEST_F(TextTable, WithoutATableEveryLookUpReportsItAndYieldsTheEmptyText) {
 
 TEST_F(TextTable, PositionsOutsideTheTableAreReportedInsteadOfRead) {
     TextManager::SetTextData(MakeList({"a", "b"}, {{"Far", 9}, {"Negative", -1}}));
-    ErrorCapture log;
+    TestSupport::LogCapture log;
     EXPECT_EQ(TextManager::Get("Far"), "");
     EXPECT_EQ(TextManager::Get("Negative"), "");
     EXPECT_EQ(TextManager::Get(static_cast<Label>(5)), "");

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Core/GameObject.h"
-#include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Framework/Utility/PreloadTemplate.h"
 #include "Tests/Engine/Assets/TempAssets.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace {
 
@@ -136,14 +136,14 @@ TEST_F(PreloadTemplateTest, UnloadAllDestroysEveryCopy) {
 }
 
 TEST_F(PreloadTemplateTest, AnObjectMadeInCodeCannotBeCopied) {
-    struct Quiet {
-        Engine::Log::Sink previous = Engine::Log::SetSink([](const Engine::LogLine&) {});
-        ~Quiet() { Engine::Log::SetSink(previous); }
-    } quiet;
+    TestSupport::LogCapture log;
     auto* made = Engine::GameObject::Create("Made")->AddComponent<PooledLabel>();
     EXPECT_EQ(made->GetTemplate(), nullptr);
     made->Load(parent, 2);
     EXPECT_TRUE(made->LoadedLists().empty());
+    bool named = false;
+    for (const auto& e : log.errors) named = named || e.find("PreloadTemplate: cannot copy 'Made'") != std::string::npos;
+    EXPECT_TRUE(named) << "the pool says which template it could not copy";
 }
 
 }  // namespace
