@@ -31,6 +31,13 @@ std::shared_ptr<const TextList> TextManager::TextListInUse() {
     auto& list = ActiveList();
     if (!list) {
         if (auto config = TextConfig::Find()) list = config->LocalTextList();
+        // QKDebug keeps its lines in debug builds only; say it once where every build sees it.
+        static bool told = false;
+        if (!list && !told) {
+            told = true;
+            Engine::Log::Warning(std::string("text table: the configuration asset \"") + TextConfig::ConfigName +
+                                 "\" names no readable TextList; texts from the table are empty");
+        }
     }
     return list;
 }

@@ -2,6 +2,8 @@
 // the missing-table error, replacing the table, and the label component that fills a UI text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "Engine/Core/GameObject.h"
@@ -158,8 +160,21 @@ TEST_F(TextTable, TextHelperFillsTheTextOfItsObjectWhenCreated) {
     EXPECT_EQ(text("Hidden"), "スタート");
 }
 
-// The game's own table: every indexer entry names a text of the table, once.
-TEST(GameTextTable, EveryNameIsUniqueAndInsideTheTable) {
+// Every "textName" of a TextHelper in the JSON below `node`.
+void CollectTextNames(const nlohmann::json& node, std::vector<std::string>& out) {
+    if (node.is_object()) {
+        auto type = node.find("type");
+        auto name = node.find("textName");
+        if (type != node.end() && *type == QK::Text::TextHelper::TypeFullName && name != node.end() && name->is_string())
+            out.push_back(name->get<std::string>());
+    }
+    if (node.is_structured())
+        for (const auto& child : node) CollectTextNames(child, out);
+}
+
+// The game's own table: every indexer entry names a text of the table, once, and every label of
+// the game's templates names an entry.
+TEST(GameTextTable, EveryNameIsUniqueInsideTheTableAndKnownToTheTemplates) {
     auto config = TextConfig::Find();
     ASSERT_TRUE(config);
     ASSERT_TRUE(config->LocalTextList());
@@ -171,6 +186,16 @@ TEST(GameTextTable, EveryNameIsUniqueAndInsideTheTable) {
         EXPECT_GE(entry.index, 0) << entry.name;
         EXPECT_LT(entry.index, static_cast<int>(list.textList.size())) << entry.name;
     }
+    std::vector<std::string> used;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(Engine::Assets::Root() / "Templates")) {
+        if (file.path().extension() != ".json") continue;
+        std::ifstream in(file.path());
+        nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << file.path();
+        CollectTextNames(json, used);
+    }
+    EXPECT_GE(used.size(), 20u) << "the panels and pop-ups take their texts from the table";
+    for (const auto& name : used) EXPECT_TRUE(names.count(name)) << "no text named " << name;
 }
 
 }  // namespace
