@@ -51,7 +51,7 @@ void PlayerPassengerMediator::Initialize(PlayerInfo* info, PlayerCharacter* char
     playerInfo = info;
     playerCharacter = character;
     if (!playerInfo || !playerCharacter) {
-        Engine::Log::Error("PlayerPassengerMediator: no taxi to ride on; nobody waits or boards");
+        Engine::Log::Warning("PlayerPassengerMediator: no taxi body to ride on; nobody waits or boards");
         return;
     }
     if (!passengerManager) {
