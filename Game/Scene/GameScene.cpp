@@ -63,10 +63,8 @@ bool GameScene::IsDispatching() const {
 }
 
 bool GameScene::PauseFromSystem() {
+    if (!Info().PauseRun()) return false;
     auto& phase = Info().Phase();
-    if (phase.Value() != Phase::Game) return false;
-    phase.SetValue(Phase::Pause);
-    Engine::Time::SetTimeScale(0.0f);
     // The music stops with the window and comes back when the player returns to the run.
     if (auto* sound = SoundManager::Instance()) {
         sound->StopBGM();
@@ -139,7 +137,8 @@ void GameScene::BuildRun(const std::function<void()>& callBackOnLoaded) {
     } else {
         Engine::Log::Error("GameScene: no taxi controller set");
     }
-    // 5. the camera
+    // 5. the camera follows the taxi's body; without a body it stays as authored
+    if (cameraController && !(playerController && playerController->Character())) cameraController = nullptr;
     if (cameraController) cameraController->Initialize(TaxiTransform(), *mapData_);
     // 6. the timers
     if (!countUpTimer) countUpTimer = gameObject()->AddComponent<CountUpTimer>();

@@ -131,8 +131,7 @@ void PauseUI::Initialize() {
     }
     AddTo(QK::OnClickAsObservableWithFrame(returnButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
               PlaySE(SoundSE::Decide);
-              GameSceneCommonInfo::Instance()->Phase().SetValue(Phase::Game);
-              Engine::Time::SetTimeScale(1.0f);
+              GameSceneCommonInfo::Instance()->ResumeRun();
               if (PauseUI* p = self.Get()) p->gameObject()->SetActive(false);
           }),
           this);
@@ -190,6 +189,10 @@ void ContinueUI::Hide() {
 }
 
 bool ContinueUI::IsShown() const { return gameObject()->activeInHierarchy(); }
+
+void ContinueUI::ClickYes() {
+    if (yesButton) yesButton->Click();
+}
 
 void ContinueUI::ReadFields(Engine::TemplateFieldReader& r) {
     r.Ref("yesButton", yesButton);

@@ -53,6 +53,7 @@ public:
 
     // IGameSceneCanvas
     void Initialize(Engine::Transform* playerTransform) override;
+    Engine::Transform* CanvasTransform() override { return transform(); }
     void RunAdd(std::function<void()> action) override;
     CountDownView* GetCountDownView() override { return countDownView; }
     IGameHeaderUI& Header() override;
@@ -101,6 +102,8 @@ private:
         void PlayPenaltyAnimation(float) override {}
         void SetUi() override {}
         Engine::Rx::Observable<Unit> OnContinueNo() const override { return Engine::Rx::Observable<Unit>::Never(); }
+        bool IsShown() const override { return false; }
+        void ClickYes() override {}
         void SetUi(bool) override {}
         void ShowPenalty(Engine::Transform*, int) override {}
         void ShowScore(const std::vector<Engine::Vector3>&, const std::vector<int>&) override {}

@@ -58,10 +58,7 @@ void HeaderView::Initialize() {
 
     // 1. pause, only while driving
     AddTo(QK::OnClickAsObservableWithFrame(pauseButton, PauseClickFrames).Subscribe([](const Unit&) {
-              auto& phase = GameSceneCommonInfo::Instance()->Phase();
-              if (phase.Value() != Phase::Game) return;
-              phase.SetValue(Phase::Pause);
-              Engine::Time::SetTimeScale(0.0f);
+              GameSceneCommonInfo::Instance()->PauseRun();
           }),
           this);
 

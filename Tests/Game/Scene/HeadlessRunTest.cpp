@@ -35,12 +35,11 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         EXPECT_EQ(s["result_shown"], false);
         EXPECT_EQ(s["score"], GameSceneCommonInfo::Instance()->PassengerCount().Value());
         EXPECT_EQ(s["coins"], GameSceneCommonInfo::Instance()->GetCoin().Value());
-        if (s["taxi"] == "real") {
-            // The bot tapped through the first boarding stop and the taxi went round.
-            EXPECT_GT(s["check_points_passed"].get<int>(), 0);
-            EXPECT_GT(s["score"].get<int>(), 0);
-            EXPECT_TRUE(s.contains("laps"));
-        }
+        // The player's taxi drove: the bot tapped through the first boarding stop and it went round.
+        EXPECT_EQ(s["taxi"], "real");
+        EXPECT_GT(s["check_points_passed"].get<int>(), 0);
+        EXPECT_GT(s["score"].get<int>(), 0);
+        EXPECT_TRUE(s.contains("laps"));
     }
     GameSceneCommonInfo::ResetInstanceForTests();
     std::filesystem::remove_all(dir);

@@ -1,7 +1,7 @@
 // The game canvas on a headless run, pressed through the real UI event pass by object path: the
 // drive button, the pause button and its panel, the continue offer, the result panel and its
 // retry, the click throttle, the system pause and the delivery-timer badge. The taxi is the
-// stand-in (its crash is scripted); the canvas is the real template.
+// scripted double (its crash is scripted); the canvas is the real template.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
 using Mirth::Game::Testing::GameFixtureOptions;
+using Mirth::Game::Testing::ScriptedTaxiSide;
 using Phase = GameSceneEnums::Phase;
 
 namespace {
@@ -37,12 +38,16 @@ constexpr const char* kEndTitle = "GameSceneCanvas/GameEndPanel/Contents/Window/
 
 GameFixtureOptions RealCanvas(std::optional<int> stageId = std::nullopt) {
     GameFixtureOptions o;
-    o.scene.standInCanvas = false;
     o.scene.mapTemplate.clear();
-    o.scene.standInBoarding = false;
-    o.scene.advertisementFrames = 10;
     o.scene.stageId = stageId;
+    o.doubles = {.taxi = true, .passengers = true, .advertisement = true, .advertisementFrames = 10};
     return o;
+}
+
+// The game's own canvas, found as any object of the scene is.
+GameSceneCanvas* FindCanvas() {
+    Engine::GameObject* o = Engine::GameObject::Find("GameSceneCanvas");
+    return o ? o->GetComponent<GameSceneCanvas>() : nullptr;
 }
 
 std::string TextAt(const std::string& path) {
@@ -60,10 +65,9 @@ protected:
 
     void Start(GameFixtureOptions o = RealCanvas()) {
         game = std::make_unique<GameFixture>(std::move(o));
-        canvas = game->objects.gameCanvas;
-        taxi = game->objects.standInTaxi;
+        canvas = FindCanvas();
+        taxi = game->doubles().taxi;
         ASSERT_NE(canvas, nullptr) << "the real canvas was not built";
-        ASSERT_EQ(game->objects.canvas, nullptr);
         ASSERT_NE(taxi, nullptr);
     }
     void Drive() {
@@ -88,7 +92,7 @@ protected:
 
     std::unique_ptr<GameFixture> game;
     GameSceneCanvas* canvas = nullptr;
-    StandInTaxiSide* taxi = nullptr;
+    ScriptedTaxiSide* taxi = nullptr;
     std::vector<GameUiAnalyticsEvent> events;
 };
 
@@ -344,13 +348,14 @@ TEST_P(RetryTest, TheResultPanelsButtonsReloadTheGameScene) {
     GameSceneObjects reloaded = FindGameScene();
     ASSERT_NE(reloaded.scene, nullptr);
     EXPECT_FALSE(before.Alive());
-    ASSERT_NE(reloaded.gameCanvas, nullptr);
+    ASSERT_EQ(reloaded.canvas, FindCanvas());
+    ASSERT_NE(FindCanvas(), nullptr);
     EXPECT_EQ(reloaded.scene->stageId, std::string(c.button) == kRetry ? c.stage : std::nullopt);
     EXPECT_TRUE(Sent("ResultScene", std::string(c.button) == kRetry ? "RetryButton" : "TitleButton"));
     // The new run loads and counts down on its own.
     game->objects = reloaded;
     ASSERT_TRUE(game->StepUntilPhase(Phase::CountDown, 60));
-    EXPECT_FALSE(reloaded.gameCanvas->IsGameEndShown());
+    EXPECT_FALSE(reloaded.canvas->GameEndUI().IsShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, RetryTest,
