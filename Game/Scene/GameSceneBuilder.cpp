@@ -196,10 +196,8 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.advertisement = o.advertisement;
 
     if (options.autoInitialize) {
-        Engine::Handle<GameScene> scene(o.scene);
-        Engine::Rx::DelayFrame(o.scene, 1).Subscribe([scene](const Engine::Rx::Unit&) {
-            if (GameScene* g = scene.Get()) g->Initialize({});
-        });
+        GameScene* scene = o.scene;
+        Engine::Rx::DelayFrame(scene, 1).Subscribe([scene](const Engine::Rx::Unit&) { scene->Initialize({}); });
     }
     return o;
 }

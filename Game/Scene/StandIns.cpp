@@ -14,26 +14,16 @@ void StandInPassengerMediator::Initialize(PlayerInfo*, PlayerCharacter*, const M
     auto& info = *GameSceneCommonInfo::Instance();
     info.CurrentPassengerCount().SetValue(0);
     info.WaitintgPassengerCount().SetValue(groupSize);
-    Engine::Handle<StandInPassengerMediator> self(this);
-    Engine::Rx::AddTo(taxi->OnEnterGetOnAreaObservable().Subscribe([self](const Unit&) {
-                          if (auto* m = self.Get()) m->OnGetOn();
-                      }),
-                      this);
-    Engine::Rx::AddTo(taxi->OnEnterGetOffAreaObservable().Subscribe([self](const Unit&) {
-                          if (auto* m = self.Get()) m->OnGetOff();
-                      }),
-                      this);
+    Engine::Rx::AddTo(taxi->OnEnterGetOnAreaObservable().Subscribe([this](const Unit&) { OnGetOn(); }), this);
+    Engine::Rx::AddTo(taxi->OnEnterGetOffAreaObservable().Subscribe([this](const Unit&) { OnGetOff(); }), this);
 }
 
 void StandInPassengerMediator::OnGetOn() {
     auto& info = *GameSceneCommonInfo::Instance();
     if (boardingPending_ || info.WaitintgPassengerCount().Value() == info.CurrentPassengerCount().Value()) return;
     boardingPending_ = true;
-    Engine::Handle<StandInPassengerMediator> self(this);
-    Engine::Rx::DelayTime(this, boardSeconds).Subscribe([self](const Unit&) {
-        auto* m = self.Get();
-        if (!m) return;
-        m->boardingPending_ = false;
+    Engine::Rx::DelayTime(this, boardSeconds).Subscribe([this](const Unit&) {
+        boardingPending_ = false;
         auto& i = *GameSceneCommonInfo::Instance();
         i.CurrentPassengerCount().SetValue(i.WaitintgPassengerCount().Value());
     });

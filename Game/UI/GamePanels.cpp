@@ -93,12 +93,10 @@ void ButtonBase::InvokeCallBack() {
 }
 
 void ButtonBase::Start() {
-    Engine::Handle<ButtonBase> self(this);
-    AddTo(QK::OnClickAsObservableWithFrame(Button(), ClickFrames).First().Subscribe([self](const Unit&) {
-              ButtonBase* b = self.Get();
-              if (!b || b->acted_) return;
-              b->acted_ = true;
-              b->OnClick();
+    AddTo(QK::OnClickAsObservableWithFrame(Button(), ClickFrames).First().Subscribe([this](const Unit&) {
+              if (acted_) return;
+              acted_ = true;
+              OnClick();
           }),
           this);
 }
@@ -129,10 +127,10 @@ void PauseUI::Initialize() {
     } else {
         Engine::Log::Warning("PauseUI: no title button");
     }
-    AddTo(QK::OnClickAsObservableWithFrame(returnButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
+    AddTo(QK::OnClickAsObservableWithFrame(returnButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
               PlaySE(SoundSE::Decide);
               GameSceneCommonInfo::Instance()->ResumeRun();
-              if (PauseUI* p = self.Get()) p->gameObject()->SetActive(false);
+              gameObject()->SetActive(false);
           }),
           this);
 }
@@ -153,21 +151,16 @@ void PauseUI::ReadFields(Engine::TemplateFieldReader& r) {
 // ---- continue offer ----
 
 void ContinueUI::Initialize() {
-    Engine::Handle<ContinueUI> self(this);
-    AddTo(QK::OnClickAsObservableWithFrame(yesButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
-              ContinueUI* c = self.Get();
-              if (!c) return;
+    AddTo(QK::OnClickAsObservableWithFrame(yesButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
               PlaySE(SoundSE::Decide);
-              c->Hide();
+              Hide();
               GameSceneCommonInfo::Instance()->Phase().SetValue(Phase::RunAddContinue);
               GameUiAnalytics::Send("ContinueScene", "ClickButton", "YESButton");
           }),
           this);
-    AddTo(QK::OnClickAsObservableWithFrame(noButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
-              ContinueUI* c = self.Get();
-              if (!c) return;
-              c->Hide();
-              c->onClickNo.OnNext(Unit{});
+    AddTo(QK::OnClickAsObservableWithFrame(noButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
+              Hide();
+              onClickNo.OnNext(Unit{});
               GameUiAnalytics::Send("ContinueScene", "ClickButton", "NOButton");
           }),
           this);

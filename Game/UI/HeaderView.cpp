@@ -96,14 +96,11 @@ void HeaderView::Initialize() {
             targetCount->SetFontSize(55);
         }
     }
-    Engine::Handle<HeaderView> self(this);
     const float target = info.TargetCount();
     AddTo(info.PassengerCount()
               .AsObservable()
               .First([target](const int& count) { return static_cast<float>(count) >= target; })
-              .Subscribe([self](const int&) {
-                  if (HeaderView* h = self.Get()) h->SetCountColors(true);
-              }),
+              .Subscribe([this](const int&) { SetCountColors(true); }),
           this);
 }
 

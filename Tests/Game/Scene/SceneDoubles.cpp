@@ -27,9 +27,8 @@ void ScriptedAdvertisement::Play(std::function<void()> success, std::function<vo
     bool fail = failNext;
     failNext = false;
     ++showing_;
-    Engine::Handle<ScriptedAdvertisement> self(this);
-    Engine::Rx::DelayFrame(this, frames).Subscribe([self, fail, success, error](const Unit&) {
-        if (ScriptedAdvertisement* a = self.Get()) --a->showing_;
+    Engine::Rx::DelayFrame(this, frames).Subscribe([this, fail, success, error](const Unit&) {
+        --showing_;
         auto& cb = fail ? error : success;
         if (cb) cb();
     });
@@ -62,23 +61,19 @@ void SpyGameSceneCanvas::Awake() {
 void SpyGameSceneCanvas::Initialize(Engine::Transform* playerTransform) {
     target = playerTransform;
     ++initializeCount;
-    Engine::Handle<SpyGameSceneCanvas> self(this);
     Engine::Rx::AddTo(GameSceneCommonInfo::Instance()
                           ->Phase()
                           .AsObservable()
                           .Where([](const Phase& p) { return p == Phase::Pause; })
-                          .Subscribe([self](const Phase&) {
-                              if (SpyGameSceneCanvas* c = self.Get()) c->pausePanelShown = true;
-                          }),
+                          .Subscribe([this](const Phase&) { pausePanelShown = true; }),
                       this);
 }
 
 void SpyGameSceneCanvas::RunAdd(std::function<void()> action) {
     ++runAddCount;
     runAddShown = true;
-    Engine::Handle<SpyGameSceneCanvas> self(this);
-    Engine::Rx::DelayTime(this, RunAddSeconds).Subscribe([self, action](const Unit&) {
-        if (SpyGameSceneCanvas* c = self.Get()) c->runAddShown = false;
+    Engine::Rx::DelayTime(this, RunAddSeconds).Subscribe([this, action](const Unit&) {
+        runAddShown = false;
         if (action) action();
     });
 }
