@@ -193,6 +193,36 @@ TEST_F(GameCanvasTest, PauseStopsTimeAndReturnResumes) {
     EXPECT_GT(game->info().CurrentTime().Value(), counted);
 }
 
+// The header's button and the focus loss pause the run by the same steps, and the pause panel's
+// return resumes it by the reverse ones: whoever hears the phase change sees the clock as it was.
+TEST_F(GameCanvasTest, EveryPauseAndTheResumeTakeTheSameSteps) {
+    struct Case {
+        const char* name;
+        std::function<bool()> pause;
+    };
+    const Case cases[] = {
+        {"the header's pause button", [] { return Engine::UI::Press(kPause); }},
+        {"the window losing focus", [] { return PauseGameSceneFromSystem(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        Drive();
+        std::vector<std::pair<Phase, float>> heard;
+        auto listening = game->info().Phase().Changes().Subscribe(
+            [&](const Phase& p) { heard.emplace_back(p, Engine::Time::timeScale()); });
+        ASSERT_TRUE(c.pause());
+        EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+        EXPECT_TRUE(canvas->IsPausePanelShown());
+        ASSERT_TRUE(Engine::UI::Press(kReturn));
+        EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+        EXPECT_FALSE(canvas->IsPausePanelShown());
+        listening->Dispose();
+        EXPECT_EQ(heard, (std::vector<std::pair<Phase, float>>{{Phase::Pause, 1.0f}, {Phase::Game, 0.0f}}));
+        game.reset();
+    }
+}
+
 TEST_F(GameCanvasTest, PauseClicksCloserThanThirtyFramesCountOnce) {
     Start();
     Drive();
