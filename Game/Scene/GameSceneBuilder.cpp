@@ -212,7 +212,7 @@ void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOpti
         }
         BuildGameScene(o);
     });
-    // Back to the title goes to a registered "Title" scene; without one (this build) the
+    // Back to the title goes to a registered "Title" scene; without one the
     // navigation reloads the game scene with the endless run, as the title would start it.
     GameUiNavigation::SetHandlers([](std::optional<int> stageId) { RequestGameScene(stageId); }, {});
 }

@@ -66,7 +66,7 @@ protected:
     void OnClick() override;
 };
 
-// Goes to the title scene with the music stopped. No title scene is in this build yet: the game
+// Goes to the title scene with the music stopped; without a registered title scene the game
 // scene is reloaded instead (see GameUiNavigation::ChangeToTitleScene).
 class TitleButton : public ButtonBase {
 public:

@@ -276,7 +276,7 @@ TEST_F(GameCanvasTest, ThePausePanelsTitleButtonLeavesWithoutSaving) {
     Engine::Handle<GameScene> before(&game->scene());
     ASSERT_TRUE(Engine::UI::Press(kPause));
     ASSERT_TRUE(Engine::UI::Press(kPauseTitle));
-    // Time runs again and the game scene (the stand-in for the title) is loading.
+    // Time runs again and the game scene (reloaded where no title scene is registered) is loading.
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
     GameSceneObjects reloaded = FindGameScene();
     ASSERT_NE(reloaded.scene, nullptr);
