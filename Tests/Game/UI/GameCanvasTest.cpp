@@ -223,6 +223,21 @@ TEST_F(GameCanvasTest, EveryPauseAndTheResumeTakeTheSameSteps) {
     }
 }
 
+// A canvas template that cannot be built leaves a canvas without panels: the count-down still
+// runs from its own template and the run drives, with nothing to press.
+TEST_F(GameCanvasTest, ACanvasThatCannotBeBuiltLeavesARunWithoutPanels) {
+    GameFixtureOptions o = RealCanvas();
+    o.scene.canvasTemplate = "Templates/UI/NoSuchCanvas";
+    Start(o);
+    ASSERT_TRUE(game->StartDriving());
+    EXPECT_NE(canvas->GetCountDownView(), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find(kPause), nullptr);
+    EXPECT_FALSE(canvas->ContinueUI().IsShown());
+    EXPECT_TRUE(PauseGameSceneFromSystem());
+    EXPECT_FALSE(canvas->IsPausePanelShown());
+    EXPECT_TRUE(game->info().ResumeRun());
+}
+
 TEST_F(GameCanvasTest, PauseClicksCloserThanThirtyFramesCountOnce) {
     Start();
     Drive();
