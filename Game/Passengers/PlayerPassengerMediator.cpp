@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Common/Device/UniVibration.h"
 #include "Common/Sound/SoundManager.h"
 #include "Engine/Core/GameObject.h"
@@ -220,6 +222,14 @@ void PlayerPassengerMediator::GetPenalty(const std::vector<PassengerCharacter*>&
         onPenalty.OnNext(Unit{});
     }
     if (penaltyUiManager) penaltyUiManager->OnShowPenalty(passengerList);
+}
+
+void PlayerPassengerMediator::AddRunSummary(nlohmann::ordered_json& summary) const {
+    summary["passengers"] = {{"boarded", boardedCount_},
+                             {"delivered", Info().PassengerCount().Value()},
+                             {"drop_offs", dropOffCount_},
+                             {"fallen", fallenCount_},
+                             {"largest_tower", largestTower_}};
 }
 
 void PlayerPassengerMediator::OnDestroy() {

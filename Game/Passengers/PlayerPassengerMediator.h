@@ -40,6 +40,8 @@ public:
     void OnContinue() override;
     Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const override;
     Engine::Rx::Observable<Unit> OnPenaltyObservable() const override { return onPenalty.AsObservable(); }
+    // "passengers": {"boarded", "delivered", "drop_offs", "fallen", "largest_tower"}.
+    void AddRunSummary(nlohmann::ordered_json& summary) const override;
 
     // The drop-off: pays for the riders (if any), walks them off, tops the line up.
     void OnEnterGetOffArea();
