@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engine/Core/Random.h"
@@ -103,6 +104,49 @@ TEST(PassengerBoarding, WavesStopBeforeABigOneAndTheTowerStacksByKind) {
     w.Touch("GetOnArea");
     w.Frames(20);
     EXPECT_EQ(w.Riding(), 8);
+}
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Kind> line;
+    // Per rider in boarding order: layer, seat, local height on the roof.
+    std::vector<std::tuple<int, int, float>> seats;
+    int layers;
+    int weight;
+};
+
+TEST(PassengerBoarding, EachSequenceFillsSeatsAndLayersAsTheRecordSays) {
+    const SequenceCase cases[] = {
+        {"a big one first uses the empty layer 0", {B, N}, {{0, 0, 0.0f}, {1, 0, 1.6f}}, 2, 3},
+        {"five normals: a partly filled second layer", {N, N, N, N, N},
+         {{0, 0, 0.0f}, {0, 1, 0.0f}, {0, 2, 0.0f}, {0, 3, 0.0f}, {1, 0, 1.3f}}, 2, 5},
+        {"two big ones", {B, B}, {{0, 0, 0.0f}, {1, 0, 1.6f}}, 2, 4},
+        {"normals above a big one above normals", {N, N, N, B, N, N},
+         {{0, 0, 0.0f}, {0, 1, 0.0f}, {0, 2, 0.0f}, {1, 0, 1.3f}, {2, 0, 2.9f}, {2, 1, 2.9f}}, 3, 7},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Standing w;
+        w.SetQueue(c.line);
+        std::vector<PassengerCharacter*> order(w.line->Passengers().begin(), w.line->Passengers().end());
+        w.Touch("GetOnArea");
+        w.Frames(30 * 3);
+        ASSERT_EQ(w.Riding(), static_cast<int>(c.line.size()));
+        const auto& record = w.playerInfo->PassengersInfo();
+        EXPECT_EQ(record.LayerCount(), c.layers);
+        EXPECT_EQ(record.TotlaWeight().Value(), c.weight);
+        for (size_t i = 0; i < order.size(); ++i) {
+            auto [layer, seat, y] = c.seats[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(record.PassengerLayers()[layer][seat], static_cast<int>(c.line[i]));
+            EXPECT_EQ(w.Seat(layer, seat), order[i]);
+            EXPECT_NEAR(order[i]->DefaultPos().y, y, 1e-4f);
+            if (c.line[i] == B) {
+                EXPECT_EQ(order[i]->DefaultPos().x, 0.0f) << "a big one sits at the centre";
+                EXPECT_EQ(order[i]->DefaultPos().z, 0.0f);
+            }
+        }
+    }
 }
 
 TEST(PassengerBoarding, TheLineStepsForwardByTheWaveOverItsShareOfTheInterval) {
