@@ -289,7 +289,8 @@ void AssetLoaderBase::LoadFile(std::type_index type, const std::string& assetBun
                 if (!why.empty()) AssetBundleLog::Add(why);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
             }
-            if (isAutoUnload && self.Alive()) self->Unload(assetBundleName, false, false);
+            // A requester that got no asset holds nothing to release later, so its reference goes now.
+            if ((isAutoUnload || !asset) && self.Alive()) self->Unload(assetBundleName, false, false);
         },
         [self, assetBundleName, errorEvent](const AssetBundleException& e) {
             if (self.Alive()) self->Unload(assetBundleName, false, false);
@@ -318,7 +319,7 @@ void AssetLoaderBase::LoadFiles(std::type_index type, const std::string& assetBu
                 AssetBundleLog::Error("Null", assetBundleName);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
             }
-            if (isAutoUnload && self.Alive()) self->Unload(assetBundleName, false, false);
+            if ((isAutoUnload || !any) && self.Alive()) self->Unload(assetBundleName, false, false);
         },
         [self, assetBundleName, errorEvent](const AssetBundleException& e) {
             if (self.Alive()) self->Unload(assetBundleName, false, false);
