@@ -232,8 +232,15 @@ std::shared_ptr<CachedAssetBundleData> AssetLoaderBase::Request(const std::strin
     }
     std::vector<std::shared_ptr<CachedAssetBundleData>> deps;
     if (assetBundleManifest_) {
-        for (const auto& dep : assetBundleManifest_->GetAllDependencies(assetBundleName))
+        // A dependency cycle would come back to a bundle whose entry does not exist yet: such a
+        // bundle is left out of the inner bundle's dependencies instead of being requested again.
+        const std::string key = ToLowerAscii(assetBundleName);
+        requesting_.push_back(key);
+        for (const auto& dep : assetBundleManifest_->GetAllDependencies(assetBundleName)) {
+            if (std::find(requesting_.begin(), requesting_.end(), ToLowerAscii(dep)) != requesting_.end()) continue;
             deps.push_back(Request(dep, [](const std::shared_ptr<Bundle>&) {}, errorEvent, retryHandlingEvent));
+        }
+        requesting_.pop_back();
     }
     auto entry = std::make_shared<CachedAssetBundleData>();
     entry->AssetBundleName = assetBundleName;

@@ -163,6 +163,7 @@ private:
     void OnFetched(const std::shared_ptr<CachedAssetBundleData>& entry, bool wasCached, const std::shared_ptr<Bundle>& bundle);
     void OnFetchFailed(const std::shared_ptr<CachedAssetBundleData>& entry, const AssetBundleException& e);
     std::shared_ptr<CachedAssetBundleData> FindEntry(const std::string& name) const;
+    std::vector<std::string> requesting_;  // bundles whose Request is running (lower case)
 };
 
 }  // namespace QK::AssetBundle
