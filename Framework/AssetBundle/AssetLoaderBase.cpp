@@ -127,14 +127,18 @@ void AssetLoaderBase::Initialize(std::function<void()> completedEvent, ErrorCall
 }
 
 void AssetLoaderBase::Update() {
-    for (std::size_t i = 0; i < framePolls_.size();) {
-        auto poll = framePolls_[i];
-        if (poll()) {
-            framePolls_.erase(framePolls_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
+    // A poll may add polls or release the loader (which drops the rest).
+    auto polls = std::move(framePolls_);
+    framePolls_.clear();
+    std::vector<std::function<bool()>> keep;
+    const auto generation = releaseGeneration_;
+    for (auto& poll : polls) {
+        const bool finished = poll();
+        if (generation != releaseGeneration_) return;
+        if (!finished) keep.push_back(std::move(poll));
     }
+    for (auto& added : framePolls_) keep.push_back(std::move(added));
+    framePolls_ = std::move(keep);
     if (!started_ || !assetBundleManifest_) return;
     auto& pending = ManifestLoadedEvent();
     if (!pending.empty()) {
@@ -438,6 +442,7 @@ void AssetLoaderBase::Release() {
     exception_.reset();
     framePolls_.clear();
     started_ = false;
+    ++releaseGeneration_;
 }
 
 void AssetLoaderBase::DestroySelf() {

@@ -157,6 +157,7 @@ protected:
     bool started_ = false;
     // Pending frame callbacks of scene loads (run on the first frame the load is done).
     std::vector<std::function<bool()>> framePolls_;
+    std::uint64_t releaseGeneration_ = 0;
 
 private:
     void StartNext();

@@ -96,7 +96,14 @@ std::shared_ptr<void> Bundle::LoadAssetErased(std::type_index type, std::string_
     if (!path) return nullptr;
     Engine::AssetFile file{name_ + ":" + entry->name, path->stem().string(), *path};
     std::string why;
-    auto result = Engine::Assets::LoadFileErased(type, file, &why);
+    std::shared_ptr<void> result;
+    if (type == std::type_index(typeid(Engine::Template))) {
+        // Templates need no registered loader: parsed straight from the entry.
+        if (auto json = file.ReadJson(&why))
+            result = std::const_pointer_cast<Engine::Template>(Engine::Templates::Parse(*json, file.address, &why));
+    } else {
+        result = Engine::Assets::LoadFileErased(type, file, &why);
+    }
     if (!result) {
         if (error) *error = why;
         return nullptr;

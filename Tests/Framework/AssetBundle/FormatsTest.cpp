@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BundleTestSupport.h"
+#include "Engine/Assets/Assets.h"
 #include "Framework/AssetBundle/AssetBundleConfig.h"
 #include "Framework/AssetBundle/BinaryIO.h"
 #include "Framework/AssetBundle/BundleCache.h"
@@ -355,12 +356,25 @@ TEST_F(LocationsTest, OtherLoadTypesAndPlatforms) {
     EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
     EXPECT_EQ(url.find("Assets"), std::string::npos) << url;
     EXPECT_NE(url.find("/ab/3/Linux"), std::string::npos) << url;
-    AssetBundleConfig::Override(nullptr);
-    AssetBundleConfig::Drop();
+    {
+        // No configuration asset in the built-in resources: no location at all.
+        TempDir emptyAssets;
+        LogCapture log;
+        Engine::Assets::SetRoot(emptyAssets.path());
+        AssetBundleConfig::Override(nullptr);
+        AssetBundleConfig::Drop();
+        AssetBundleUtil::Reset();
+        EXPECT_FALSE(AssetBundleUtil::PlatformBaseUrl());
+        EXPECT_FALSE(AssetBundleUtil::ManifestUrl());
+        EXPECT_TRUE(log.EngineHas("QK.AssetBundle.Config"));
+        Engine::Assets::SetRoot({});
+        AssetBundleConfig::Drop();
+    }
+    // The game's own asset.
     AssetBundleUtil::Reset();
-    // No configuration asset in the built-in resources: no location at all.
-    EXPECT_FALSE(AssetBundleUtil::PlatformBaseUrl());
-    EXPECT_FALSE(AssetBundleUtil::ManifestUrl());
+    ASSERT_NE(AssetBundleConfig::Instance(), nullptr);
+    EXPECT_EQ(AssetBundleConfig::LoadType(), LoadType::Network);
+    EXPECT_EQ(AssetBundleUtil::ManifestUrl(), "http://127.0.0.1:8000/AssetBundles/1/Linux/CustomLinuxManifest");
     const std::pair<RuntimePlatform, const char*> folders[] = {
         {RuntimePlatform::OSXPlayer, "OSX"},   {RuntimePlatform::WindowsPlayer, "Windows"},
         {RuntimePlatform::IPhonePlayer, "iOS"}, {RuntimePlatform::Android, "Android"},
