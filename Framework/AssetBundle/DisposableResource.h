@@ -107,15 +107,10 @@ public:
         std::lock_guard lock(mutex_);
         if (counterDisposed_) return nullptr;
         ++refCounter_;
-        std::weak_ptr<RefCountDisposableResource> weak = this->shared_from_this();
-        return std::make_shared<detail::ActionResource<T>>(
-            [weak] {
-                if (auto self = weak.lock()) self->Release();
-            },
-            [weak]() -> std::shared_ptr<T> {
-                auto self = weak.lock();
-                return self ? self->Value() : nullptr;
-            });
+        // Each dependent keeps the counter alive until it is disposed, wherever the counter is held.
+        auto self = this->shared_from_this();
+        return std::make_shared<detail::ActionResource<T>>([self] { self->Release(); },
+                                                           [self]() -> std::shared_ptr<T> { return self->Value(); });
     }
     ResourceHandle<T> DisposeAndGetDisposableResouce() {
         auto handle = GetDisposableResource();
