@@ -77,7 +77,8 @@ public:
     static std::filesystem::path PersistentDataPath();
     static void SetPersistentDataPath(std::filesystem::path path);
 
-    // Forgets every computed and run-time value (tests, tools, a new configuration).
+    // Forgets the computed locations and the run-time server address and asset version (tests,
+    // tools, a new configuration); the current platform and the data folder stay as set.
     static void Reset();
 };
 

@@ -350,6 +350,7 @@ void AssetLoaderBase::LoadSceneFile(const std::string& assetBundleName, const st
             if (!scene) {
                 AssetBundleLog::Error("Null", assetBundleName, sceneName);
                 if (!why.empty()) AssetBundleLog::Add(why);
+                if (self.Alive()) self->Unload(assetBundleName, false, false);
                 if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
                 return;
             }

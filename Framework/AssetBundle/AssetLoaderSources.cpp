@@ -134,11 +134,15 @@ void AssetLoaderFromUnityWebRequest::Update() {
 void AssetLoaderFromUnityWebRequest::LoadCustomManifest(
     const std::string& url, std::function<void(std::shared_ptr<CustomAssetBundleManifest>)> completedEvent,
     ErrorCallback errorEvent) {
-    Engine::Net::Get(url, std::chrono::milliseconds(0), [url, completedEvent, errorEvent](const Engine::Net::Response& r) {
+    // The manifest is small: timeOutSeconds bounds the whole exchange (0: no limit).
+    const auto limit = std::chrono::milliseconds(static_cast<long long>(AssetBundleConfig::TimeOutSeconds() * 1000.0f));
+    Engine::Net::Get(url, limit, [url, completedEvent, errorEvent](const Engine::Net::Response& r) {
         if (r.outcome == Engine::Net::Outcome::Cancelled) return;
         if (r.outcome != Engine::Net::Outcome::Completed || r.status < 200 || r.status >= 300) {
             AssetBundleLog::Error(r.errorText.empty() ? "request failed" : r.errorText, url);
-            if (errorEvent) errorEvent(AssetBundleException(ErrorType::NotFound));
+            if (errorEvent)
+                errorEvent(AssetBundleException(r.outcome == Engine::Net::Outcome::Timeout ? ErrorType::Timeout
+                                                                                          : ErrorType::NotFound));
             return;
         }
         if (completedEvent) completedEvent(ReadManifest(r.body, url));
@@ -200,7 +204,9 @@ void AssetLoaderFromUnityWebRequest::LoadBundle(const std::shared_ptr<CachedAsse
     Engine::Net::Request request;
     request.method = Engine::Net::Method::Get;
     request.url = *location;
-    request.maxResponseBytes = std::size_t(1) << 30;
+    // The manifest gives the size: a longer answer is refused rather than read into memory.
+    const std::int64_t size = assetBundleManifest_ ? assetBundleManifest_->GetAssetBundleFileSize(name) : 0;
+    request.maxResponseBytes = size > 0 ? static_cast<std::size_t>(size) : std::size_t(1) << 30;
     fetch->id = Engine::Net::Send(
         std::move(request),
         [fetch](const Engine::Net::Response& r) {

@@ -259,13 +259,17 @@ TEST_F(LoaderTest, DamagedDownloadsFailWithNullAndAreNotCached) {
     // "swapped": the bytes do not hash to the manifest's value.
     manifest.Add("swapped", {}, Hash128::Compute(good), static_cast<std::int64_t>(good.size()), true);
     server.Put(PathOf("swapped"), MakeBundle({{"X.txt", "something else"}}));
+    // "long": an answer longer than the manifest's size is not read at all.
+    manifest.Add("long", {}, Hash128::Compute(good), 10, true);
+    server.Put(PathOf("long"), good);
     PublishManifest();
     AssetLoader::RetryHandlingEvent().push_back([](const AssetBundleException&, auto, auto, auto ignore) { ignore(); });
     Initialize();
-    auto cut = Load("cut", "X"), swapped = Load("swapped", "X");
-    ASSERT_TRUE(Pump([&] { return cut->done && swapped->done; }));
+    auto cut = Load("cut", "X"), swapped = Load("swapped", "X"), tooLong = Load("long", "X");
+    ASSERT_TRUE(Pump([&] { return cut->done && swapped->done && tooLong->done; }));
     EXPECT_EQ(cut->error, ErrorType::Null);
     EXPECT_EQ(swapped->error, ErrorType::Null);
+    EXPECT_EQ(tooLong->error, ErrorType::NotFound);
     EXPECT_TRUE(log.EngineHas("outside the file"));
     EXPECT_TRUE(log.EngineHas("do not match the manifest"));
     EXPECT_FALSE(BundleCache::IsCached(*AssetBundleUtil::BundleUrl("cut"), Hash128::Compute(truncated)));
