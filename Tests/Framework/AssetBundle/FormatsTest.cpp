@@ -4,6 +4,8 @@
 
 #include "BundleTestSupport.h"
 #include "Engine/Assets/Assets.h"
+#include "Engine/Audio/Audio.h"
+#include "Framework/AssetBundle/Bundle.h"
 #include "Framework/AssetBundle/AssetBundleConfig.h"
 #include "Framework/AssetBundle/BinaryIO.h"
 #include "Framework/AssetBundle/BundleCache.h"
@@ -407,5 +409,46 @@ TEST(BundleCacheTest, KeepsOneIntactVersionPerLocation) {
     EXPECT_FALSE(BundleCache::Read(where, h2, &error));
     EXPECT_NE(error.find("damaged"), std::string::npos);
     EXPECT_FALSE(fs::exists(BundleCache::FileFor(where, h2)));
+    AssetBundleUtil::SetPersistentDataPath({});
+}
+
+// Assets of the engine's own kinds load from a bundle through their registered loaders; an
+// unloaded bundle loads nothing more and removes what it unpacked.
+TEST(BundleAssets, TheGamesSoundAndDataLoadFromABundle) {
+    TempDir data;
+    AssetBundleUtil::SetPersistentDataPath(data.path());
+    Engine::Audio::RegisterAssetLoader();
+    const fs::path assets = fs::path(TAXI_SOURCE_DIR) / "Assets";
+    auto read = [&](const char* address) {
+        std::ifstream in(assets / address, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string error;
+    auto file = BundleArchive::Write({{"Sound/SE/GetOn.wav", read("Sound/SE/GetOn.wav")},
+                                      {"Resources/QK.Basic.Config.json", read("Resources/QK.Basic.Config.json")}},
+                                     &error);
+    ASSERT_TRUE(file) << error;
+    auto bundle = Bundle::FromBytes("sound", std::move(*file), &error);
+    ASSERT_TRUE(bundle) << error;
+    auto clip = bundle->LoadAsset<Engine::AudioClip>("GetOn", &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name(), "GetOn");
+    EXPECT_GT(clip->length(), 0.0f);
+    EXPECT_EQ(bundle->LoadAsset<Engine::AudioClip>("sound/se/geton.wav"), clip);
+    auto config = bundle->LoadAsset<Engine::JsonAsset>("QK.Basic.Config", &error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_TRUE(config->json.is_object());
+    EXPECT_EQ(bundle->LoadAsset<Engine::AudioClip>("QK.Basic.Config", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(bundle->LoadAsset<Engine::AudioClip>("Nothing", &error), nullptr);
+    EXPECT_NE(error.find("no asset named"), std::string::npos);
+
+    const auto unpacked = data.path() / "AssetBundleCache" / ".unpacked";
+    EXPECT_FALSE(fs::is_empty(unpacked));
+    bundle->Unload(true);
+    EXPECT_EQ(bundle->LoadAsset<Engine::AudioClip>("GetOn", &error), nullptr);
+    EXPECT_NE(error.find("unloaded"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(unpacked));
+    EXPECT_GT(clip->length(), 0.0f);  // holders keep what they hold
     AssetBundleUtil::SetPersistentDataPath({});
 }
