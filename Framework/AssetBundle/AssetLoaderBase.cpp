@@ -413,7 +413,8 @@ bool AssetLoaderBase::IsAlreadyDownloaded(const std::string& assetBundleName, bo
     if (!assetBundleManifest_) return false;
     auto cached = [this](const std::string& name) {
         auto location = BundleLocation(name);
-        return location && BundleCache::IsCached(*location, assetBundleManifest_->GetAssetBundleHash(name));
+        const Hash128 version = assetBundleManifest_->GetAssetBundleHash(name);
+        return location && version.IsValid() && BundleCache::IsCached(*location, version);
     };
     if (!cached(assetBundleName)) return false;
     if (isDependencies) {

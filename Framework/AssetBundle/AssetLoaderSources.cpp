@@ -18,6 +18,7 @@ namespace {
 template <class T>
 T* MakeInstance(Engine::Handle<T>& instance, const char* name) {
     if (instance.Alive()) return instance.Get();
+    ENGINE_ASSERT(Engine::Runtime::Current() != nullptr);  // the loader lives on an engine object
     auto* go = Engine::GameObject::Create(name);
     go->DontDestroyOnLoad();
     instance = Engine::Handle<T>(go->AddComponent<T>());
@@ -181,8 +182,9 @@ void AssetLoaderFromUnityWebRequest::LoadBundle(const std::shared_ptr<CachedAsse
         return;
     }
     const Hash128 version = assetBundleManifest_ ? assetBundleManifest_->GetAssetBundleHash(name) : Hash128{};
-    // An unchanged bundle comes from the version cache; it is delivered on the next frame as a fetch would be.
-    if (auto cached = BundleCache::Read(*location, version)) {
+    // An unchanged bundle comes from the version cache; it is delivered on the next frame as a fetch
+    // would be. A bundle the manifest gives no hash for has no version to keep, so it is always fetched.
+    if (auto cached = version.IsValid() ? BundleCache::Read(*location, version) : std::nullopt) {
         auto bytes = std::make_shared<Bytes>(std::move(*cached));
         framePolls_.push_back([entry, name, bytes, completedEvent, errorEvent] {
             std::string why;
@@ -270,7 +272,7 @@ void AssetLoaderFromUnityWebRequest::LoadBundle(const std::shared_ptr<CachedAsse
             if (errorEvent) errorEvent(AssetBundleException(ErrorType::Null));
             return true;
         }
-        BundleCache::Store(where, version, r.body);
+        if (version.IsValid()) BundleCache::Store(where, version, r.body);
         if (completedEvent) completedEvent(bundle);
         return true;
     });
