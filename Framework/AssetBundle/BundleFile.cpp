@@ -75,7 +75,7 @@ std::optional<Bytes> BundleArchive::Write(const std::vector<std::pair<std::strin
         }
     }
     ByteWriter table;
-    table.Raw(kMagic, 4);
+    for (auto m : kMagic) table.Byte(m);
     table.UInt32(kBundleFormatVersion);
     table.UInt32(static_cast<std::uint32_t>(files.size()));
     std::size_t tableSize = table.bytes().size();
