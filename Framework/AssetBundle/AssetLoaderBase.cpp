@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
 #include "Framework/AssetBundle/AssetBundleConfig.h"
 #include "Framework/AssetBundle/AssetLoader.h"
 #include "Framework/AssetBundle/BundleCache.h"
@@ -93,6 +94,13 @@ bool AssetLoaderBase::IsLoading() const {
 }
 
 std::optional<std::string> AssetLoaderBase::BundleLocation(const std::string& assetBundleName) {
+    // Names also arrive from the manifest's dependency lists: one that would climb out of the
+    // bundle folder ("..", an absolute path) has no location.
+    std::string why;
+    if (!ValidEntryName(assetBundleName, &why)) {
+        Engine::Log::Error("bundle name \"" + assetBundleName + "\" has no location: " + why);
+        return std::nullopt;
+    }
     return AssetBundleUtil::BundleUrl(assetBundleName);
 }
 

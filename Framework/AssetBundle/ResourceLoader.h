@@ -75,52 +75,19 @@ private:
     std::function<ResourceHandle<T>(const std::string&)> sync_;
 };
 
+template <class T>
+HandleListStream<T> LoadNumbered(std::size_t total,
+                                 std::vector<std::pair<std::vector<std::size_t>, HandleListStream<T>>> groups,
+                                 std::vector<std::pair<std::size_t, ResourceHandle<T>>> ready);
+
 // Subscribes to every stream at once and delivers their first values as one array in stream order.
 template <class T>
 HandleListStream<T> WhenAll(std::vector<HandleStream<T>> sources) {
-    return HandleListStream<T>([sources](Engine::Rx::ObserverPtr<std::vector<ResourceHandle<T>>> down) -> Engine::Rx::Disposable {
-        struct State {
-            std::vector<ResourceHandle<T>> results;
-            std::vector<bool> got;
-            std::size_t left = 0;
-            bool finished = false;
-        };
-        auto state = std::make_shared<State>();
-        state->results.resize(sources.size());
-        state->got.resize(sources.size());
-        state->left = sources.size();
-        if (sources.empty()) {
-            down->Next({});
-            down->Completed();
-            return Engine::Rx::EmptyDisposable();
-        }
-        auto all = std::make_shared<Engine::Rx::CompositeDisposable>();
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            auto done = [state, i, down] {
-                if (state->finished || state->got[i]) return;
-                state->got[i] = true;
-                if (--state->left == 0) {
-                    state->finished = true;
-                    down->Next(state->results);
-                    down->Completed();
-                }
-            };
-            all->Add(sources[i].Subscribe(std::make_shared<Engine::Rx::Observer<ResourceHandle<T>>>(
-                Engine::Rx::Observer<ResourceHandle<T>>{
-                    [state, i, done](const ResourceHandle<T>& h) {
-                        if (state->got[i]) return;
-                        state->results[i] = h;
-                        done();
-                    },
-                    [state, down](std::exception_ptr e) {
-                        if (state->finished) return;
-                        state->finished = true;
-                        down->Error(e);
-                    },
-                    done})));
-        }
-        return all;
-    });
+    std::vector<std::pair<std::vector<std::size_t>, HandleListStream<T>>> groups;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        groups.emplace_back(std::vector<std::size_t>{i},
+                            sources[i].Select([](const ResourceHandle<T>& h) { return std::vector<ResourceHandle<T>>{h}; }));
+    return LoadNumbered<T>(sources.size(), std::move(groups), {});
 }
 
 // One pending load shared by every subscriber that arrives before it finishes.
@@ -446,12 +413,11 @@ public:
 };
 
 namespace detail {
-// Loads the names whose indices are listed through `load` and fills them into the ordered array.
+// Subscribes to every group's stream at once; each group's array fills the slots its indices name,
+// `ready` fills others at once, and the whole array is delivered when every group has answered.
 template <class T>
 HandleListStream<T> LoadNumbered(std::size_t total, std::vector<std::pair<std::vector<std::size_t>, HandleListStream<T>>> groups,
                                  std::vector<std::pair<std::size_t, ResourceHandle<T>>> ready) {
-    std::vector<HandleStream<T>> parts;
-    // Each group becomes one stream of its array; WhenAll over those keeps this simple.
     return HandleListStream<T>([total, groups, ready](Engine::Rx::ObserverPtr<std::vector<ResourceHandle<T>>> down)
                                    -> Engine::Rx::Disposable {
         struct State {

@@ -323,6 +323,21 @@ TEST_F(LoaderTest, MissingBundleIsNotFoundOnlineAndNotConnectedOffline) {
     }
 }
 
+TEST_F(LoaderTest, ADependencyNameThatClimbsOutOfTheFolderIsNotFetched) {
+    LogCapture log;
+    Publish("c", {}, {{"C.txt", "content of c"}});
+    manifest.Add("../../secret", {}, Hash128{}, 0, true);
+    Publish("a", {"../../secret", "c"}, {{"A.txt", "content of a"}});
+    PublishManifest();
+    AssetLoader::RetryHandlingEvent().push_back([](const AssetBundleException&, auto, auto, auto ignore) { ignore(); });
+    Initialize();
+    auto r = Load("a", "A");
+    ASSERT_TRUE(Pump([&] { return r->done; }));
+    EXPECT_EQ(r->error, ErrorType::NotFound);
+    EXPECT_TRUE(log.EngineHas("has no location"));
+    for (const auto& request : server.Requests()) EXPECT_EQ(request.find("secret"), std::string::npos) << request;
+}
+
 TEST_F(LoaderTest, RetryFetchesAgainAndIgnoreDropsTheBundle) {
     PublishAbc();
     server.FailNext(PathOf("b"), 500, 1);
