@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +117,21 @@ public:
                 res.set_content("no such file", "application/octet-stream");
                 return;
             }
+            if (drips_.count(path)) {
+                const std::size_t chunk = drips_.at(path);
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [this, body, chunk](size_t offset, size_t, httplib::DataSink& sink) {
+                                             const int index = static_cast<int>(offset / chunk);
+                                             while (!stopping_ && allowed_ <= index)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                             if (stopping_) return false;
+                                             const std::size_t n = std::min(chunk, body.size() - offset);
+                                             const bool ok = sink.write(reinterpret_cast<const char*>(body.data() + offset), n);
+                                             ++sent_;
+                                             return ok;
+                                         });
+                return;
+            }
             if (stall) {
                 res.set_content_provider(body.size(), "application/octet-stream",
                                          [this, body](size_t offset, size_t, httplib::DataSink& sink) {
@@ -155,6 +171,13 @@ public:
         std::lock_guard lock(mutex_);
         stalls_.insert(path);
     }
+    // Sends the file in chunks of `chunk` bytes, each only once AllowChunks lets it go.
+    void Drip(const std::string& path, std::size_t chunk) {
+        std::lock_guard lock(mutex_);
+        drips_[path] = chunk;
+    }
+    void AllowChunks(int count) { allowed_ = count; }
+    int SentChunks() const { return sent_; }
     std::vector<std::string> Requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -179,6 +202,8 @@ private:
     std::map<std::string, Bytes> files_;
     std::map<std::string, std::pair<int, int>> failures_;
     std::set<std::string> stalls_;
+    std::map<std::string, std::size_t> drips_;
+    std::atomic<int> allowed_{0}, sent_{0};
     std::vector<std::string> requests_;
 };
 

@@ -6,6 +6,7 @@
 #include "BundleTestSupport.h"
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Net/WebRequest.h"
 #include "Engine/Platform/Device.h"
 #include "Framework/AssetBundle/AssetBundleConfig.h"
 #include "Framework/AssetBundle/AssetLoader.h"
@@ -378,6 +379,36 @@ TEST_F(LoaderTest, AStalledDownloadTimesOutAndTheQueueGoesOn) {
     auto fine = Load("c", "C");
     ASSERT_TRUE(Pump([&] { return fine->done; }, 3000));
     EXPECT_EQ(Text(fine->asset), "content of c");
+}
+
+// Timing is in frames (1/30 s each): a chunk every 5 frames is progress well inside the 0.5 s
+// (15 frames) stall limit, however many frames the whole download takes.
+TEST_F(LoaderTest, ADownloadThatKeepsProgressingNeverTimesOut) {
+    Configure(LoadType::Network, 0.5f);
+    std::string big(4000, 'p');
+    Publish("slow", {}, {{"P.txt", big}});
+    PublishManifest();
+    const std::size_t size = static_cast<std::size_t>(manifest.GetAssetBundleFileSize("slow"));
+    const std::size_t chunk = 200;
+    const int chunks = static_cast<int>((size + chunk - 1) / chunk);
+    server.Drip(PathOf("slow"), chunk);
+    Initialize();
+    auto r = Load("slow", "P");
+    std::vector<float> progress;
+    for (int k = 0; k < chunks && !r->done; ++k) {
+        server.AllowChunks(k + 1);
+        // Let the chunk travel before the frames that watch for it.
+        for (int i = 0; i < 200 && server.SentChunks() <= k; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 10; ++i) Engine::Net::Poll(std::chrono::milliseconds(2));
+        for (int f = 0; f < 5; ++f) rt->RunFrame();
+        if (auto e = Entry("slow")) progress.push_back(e->Progress);
+    }
+    ASSERT_TRUE(Pump([&] { return r->done; }, 100));
+    EXPECT_FALSE(r->error.has_value()) << ToString(*r->error);
+    EXPECT_EQ(Text(r->asset), big);
+    EXPECT_GT(chunks * 5, 15);  // longer than the stall limit in all
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_GT(progress[2], progress[0]);
 }
 
 TEST_F(LoaderTest, ALoadBeforeTheManifestRunsOnceItArrives) {
