@@ -1,5 +1,7 @@
 #include "Framework/AssetBundle/AssetLoader.h"
 
+#include <map>
+
 #include "Framework/AssetBundle/AssetBundleConfig.h"
 #include "Framework/AssetBundle/AssetLoaderSources.h"
 
@@ -7,6 +9,8 @@ namespace QK::AssetBundle {
 namespace {
 std::unique_ptr<QKDebug> gLog;
 Engine::Handle<AssetLoaderBase> gLoader;
+// Scenes loaded through LoadScene, by lower-cased bundle name.
+std::map<std::string, std::weak_ptr<BundleScene>> gScenes;
 }  // namespace
 
 // ---- AssetBundleLog ----
@@ -89,7 +93,23 @@ void AssetLoader::LoadScene(const std::string& assetBundleName, LoadSceneMode sc
                             ErrorCallback errorEvent) {
     const auto slash = assetBundleName.rfind('/');
     const std::string sceneName = slash == std::string::npos ? assetBundleName : assetBundleName.substr(slash + 1);
-    Loader()->LoadScene(assetBundleName, sceneName, sceneMode, std::move(completedEvent), std::move(errorEvent));
+    const std::string key = ToLowerAscii(assetBundleName);
+    Loader()->LoadScene(
+        assetBundleName, sceneName, sceneMode,
+        [key, completedEvent](const std::shared_ptr<BundleScene>& scene) {
+            gScenes[key] = scene;
+            if (completedEvent) completedEvent(scene);
+        },
+        std::move(errorEvent));
+}
+
+void AssetLoader::UnloadScene(const std::string& assetBundleName, bool isUnloadScene, std::function<void()> completedEvent) {
+    std::shared_ptr<BundleScene> scene;
+    if (auto it = gScenes.find(ToLowerAscii(assetBundleName)); it != gScenes.end()) {
+        scene = it->second.lock();
+        gScenes.erase(it);
+    }
+    UnloadScene(assetBundleName, scene, isUnloadScene, std::move(completedEvent));
 }
 
 void AssetLoader::UnloadScene(const std::string& assetBundleName, const std::shared_ptr<BundleScene>& scene,

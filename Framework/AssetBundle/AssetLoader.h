@@ -91,6 +91,9 @@ public:
                           ErrorCallback errorEvent);
     static void UnloadScene(const std::string& assetBundleName, const std::shared_ptr<BundleScene>& scene,
                             bool isUnloadScene = true, std::function<void()> completedEvent = {});
+    // The same for the scene last loaded from that bundle through LoadScene / LoadSceneAsObservable.
+    static void UnloadScene(const std::string& assetBundleName, bool isUnloadScene = true,
+                            std::function<void()> completedEvent = {});
     static void UnloadAsset(const std::string& assetBundleName, bool isForceRelease = false, bool unloadFlag = false);
     static float DownloadProgress();
     static float DownloadProgress(const std::string& assetBundleName);

@@ -468,10 +468,12 @@ TEST_F(LoaderTest, ASceneFromABundleIsInstantiatedAndUnloaded) {
     ASSERT_TRUE(Pump([&] { return scene != nullptr; }));
     ASSERT_EQ(scene->roots.size(), 2u);
     EXPECT_EQ(scene->roots[0]->name(), "Square");
+    Engine::Handle<Engine::GameObject> square(scene->roots[0].Get());
     bool unloaded = false;
-    AssetLoader::UnloadScene("scenes/town", scene, true, [&] { unloaded = true; });
+    AssetLoader::UnloadScene("Scenes/Town", true, [&] { unloaded = true; });
     ASSERT_TRUE(Pump([&] { return unloaded; }));
     EXPECT_FALSE(scene->roots.size());
+    EXPECT_FALSE(square.Alive());
     EXPECT_EQ(Entry("scenes/town"), nullptr);
 }
 
