@@ -196,6 +196,12 @@ void AssetLoaderBase::OnFetched(const std::shared_ptr<CachedAssetBundleData>& en
 }
 
 void AssetLoaderBase::OnFetchFailed(const std::shared_ptr<CachedAssetBundleData>& entry, const AssetBundleException& e) {
+    if (entry->IsReleased()) {
+        // Nobody holds it any more: there is nothing to decide, the queue goes on.
+        AssetBundleLog::Error(ToString(e.Type()), entry->AssetBundleName);
+        if (loadingAsset_ == entry) loadingAsset_.reset();
+        return;
+    }
     exception_ = e;
     AssetBundleLog::Error(ToString(e.Type()), entry->AssetBundleName);
     Engine::Handle<AssetLoaderBase> self(this);

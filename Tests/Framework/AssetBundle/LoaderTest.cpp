@@ -193,6 +193,22 @@ TEST_F(LoaderTest, ABundleReleasedWhileFetchingIsUnloadedOnArrival) {
     EXPECT_FALSE(called);
     EXPECT_FALSE(entry->IsLoadCompleted());
     EXPECT_EQ(Entry("c"), nullptr);
+
+    // One that fails after its release needs no retry decision: the queue goes on.
+    server.FailNext(PathOf("b"), 404, 1);
+    int decisions = 0;
+    AssetLoader::RetryHandlingEvent().push_back([&](const AssetBundleException&, auto, auto, auto ignore) {
+        ++decisions;
+        ignore();
+    });
+    auto dropped = loader->Request("b", {}, {}, {});
+    ASSERT_TRUE(Pump([&] { return dropped->IsStartLoading; }));
+    AssetLoader::UnloadAsset("b");
+    auto next = Load("a", "A");
+    ASSERT_TRUE(Pump([&] { return next->done; }));
+    EXPECT_EQ(Text(next->asset), "content of a");
+    EXPECT_EQ(decisions, 0);
+    EXPECT_TRUE(AssetLoader::Exists());
 }
 
 TEST_F(LoaderTest, ProgressIsZeroBeforeFetchingAndOneWhenLoaded) {
