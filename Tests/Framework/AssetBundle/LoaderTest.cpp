@@ -538,6 +538,31 @@ TEST_F(LoaderTest, ResourcesSourceLoadsBuiltInResourcesWithoutAManifest) {
     Engine::Assets::SetRoot({});
 }
 
+TEST_F(LoaderTest, TheOlderFetchSourceAndThePlatformManifestBundle) {
+    PublishAbc();
+    server.Put(PathOf("AssetBundleManifest"), MakeBundle({{"AssetBundleManifest.json", "{}"}}));
+    auto* www = AssetLoaderFromWWW::CreateInstance();
+    ASSERT_EQ(AssetLoaderFromWWW::CreateInstance(), www);
+    bool ok = false;
+    www->Initialize([&] { ok = true; }, {});
+    ASSERT_TRUE(Pump([&] { return ok; }));
+    std::shared_ptr<Bundle> c;
+    www->Request("c", [&](const std::shared_ptr<Bundle>& b) { c = b; }, {}, {});
+    ASSERT_TRUE(Pump([&] { return c != nullptr; }));
+    EXPECT_TRUE(c->Contains("C"));
+
+    // The platform's own manifest is asked for with the time, so that no cached copy answers.
+    const std::string url = AssetLoaderFromUnityWebRequest::ManifestRequestUrl("http://x/m");
+    ASSERT_EQ(url.size(), std::string("http://x/m?t=").size() + 14) << url;
+    EXPECT_EQ(url.rfind("http://x/m?t=", 0), 0u);
+    EXPECT_EQ(url.find_first_not_of("0123456789", 13), std::string::npos) << url;
+    std::shared_ptr<Bundle> own;
+    www->LoadManifest(server.Root() + "ab/1/Linux/AssetBundleManifest", [&](const std::shared_ptr<Bundle>& b) { own = b; }, {});
+    ASSERT_TRUE(Pump([&] { return own != nullptr; }));
+    EXPECT_EQ(own->name(), AssetLoaderBase::ManifestBundleName);
+    www->Release();
+}
+
 TEST(VariantSearch, TriesEachVariantOnEachFolderLevel) {
     const std::vector<std::string> variants = {"hd", "sd"};
     std::vector<std::string> tried = {"a/b"};
