@@ -9,6 +9,7 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/UI/UITemplates.h"
 #include "Framework/Core/QKDebug.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Run/GameSceneCommonInfo.h"
@@ -211,7 +212,7 @@ void ObstacleManager::Initialize(const MapData& map) {
 }
 
 void ObstacleManager::Bind() {
-    bindings_.Dispose();
+    bindings_.Clear();
     ObstacleUiSettings ui;
     for (const auto& lane : lanes) {
         float z = lane->spawnPoint ? lane->spawnPoint->position().z : 0.0f;
@@ -476,6 +477,7 @@ void PlayerObstacleMediator::ReadFields(Engine::TemplateFieldReader& r) { r.Ref(
 
 void RegisterTrafficComponents() {
     using Engine::TemplateRegistry;
+    Engine::UI::RegisterUIComponents();
     TemplateRegistry::Register<TrafficLight>(TrafficLight::TypeFullName);
     TemplateRegistry::Register<TrafficLightManager>(TrafficLightManager::TypeFullName);
     TemplateRegistry::Register<ObstacleCharacter>(ObstacleCharacter::TypeFullName);
