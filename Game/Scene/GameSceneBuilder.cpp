@@ -25,6 +25,8 @@
 #include "Game/Camera/CameraController.h"
 #include "Engine/Render/Camera.h"
 #include "Game/Scene/PlayerControllerTaxiSide.h"
+#include "Game/Scene/PlayerObstacleMediatorSide.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Taxi/InputManager.h"
 #include "Game/Taxi/PlayerCharacterGenerator.h"
 #include "Game/Taxi/PlayerController.h"
@@ -68,6 +70,7 @@ GameSceneCanvas* BuildRealCanvas(const std::string& address) {
 void RegisterGameSceneComponents() {
     RegisterRunComponents();
     RegisterMapComponents();
+    RegisterTrafficComponents();
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();
@@ -160,7 +163,12 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     rect->SetSizeDelta({0.0f, 0.0f});
     black->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::Black());
 
-    o.traffic = Engine::GameObject::Create("PlayerObstacleMediator")->AddComponent<NoTrafficObstacleMediator>();
+    if (options.makeTraffic) {
+        o.traffic = options.makeTraffic(*Engine::GameObject::Create("PlayerObstacleMediator"));
+    } else if (auto* side = PlayerObstacleMediatorSide::Build()) {
+        o.traffic = side;
+        o.obstacleMediator = side->mediator;
+    }
     o.passengers = Engine::GameObject::Create("PlayerPassengerMediator")->AddComponent<StandInPassengerMediator>();
     o.passengers->taxi = o.taxi;
     o.passengers->boarding = options.standInBoarding;
@@ -229,7 +237,8 @@ GameSceneObjects FindGameScene() {
     o.camera = s.cameraController;
     o.canvas = dynamic_cast<StandInGameSceneCanvas*>(s.canvas);
     o.gameCanvas = dynamic_cast<GameSceneCanvas*>(s.canvas);
-    o.traffic = dynamic_cast<NoTrafficObstacleMediator*>(s.obstacleMediator);
+    o.traffic = s.obstacleMediator;
+    if (auto* side = dynamic_cast<PlayerObstacleMediatorSide*>(s.obstacleMediator)) o.obstacleMediator = side->mediator;
     o.passengers = dynamic_cast<StandInPassengerMediator*>(s.passengerMediator);
     o.advertisement = dynamic_cast<StandInAdvertisement*>(s.advertisement);
     o.lightManager = s.lightManager;

@@ -10,6 +10,7 @@
 #include "Game/Scene/GameSceneCollaborators.h"
 
 namespace Engine {
+class GameObject;
 class Light;
 class SceneManager;
 class Transform;
@@ -21,7 +22,7 @@ class CameraController;
 class GameScene;
 class GameSceneCanvas;
 class LightManager;
-class NoTrafficObstacleMediator;
+class PlayerObstacleMediator;
 class PlayerController;
 class StandInAdvertisement;
 class StandInGameSceneCanvas;
@@ -49,6 +50,9 @@ struct GameSceneOptions {
     bool standInCanvas = false;
     // The real canvas; a template that cannot be built falls back to the stand-in (logged).
     std::string canvasTemplate = "Templates/UI/GameSceneCanvas";
+    // Makes the traffic side on the given object; empty: the cross traffic built from its
+    // template (Game/Traffic).
+    std::function<IObstacleMediator*(Engine::GameObject&)> makeTraffic;
 };
 
 // What was built (null where a part is not in this build or was not chosen).
@@ -61,7 +65,9 @@ struct GameSceneObjects {
     // The stand-in canvas, when it was chosen; else the real one in gameCanvas.
     StandInGameSceneCanvas* canvas = nullptr;
     GameSceneCanvas* gameCanvas = nullptr;
-    NoTrafficObstacleMediator* traffic = nullptr;
+    IObstacleMediator* traffic = nullptr;
+    // The real cross traffic, when it is the traffic side.
+    PlayerObstacleMediator* obstacleMediator = nullptr;
     StandInPassengerMediator* passengers = nullptr;
     StandInAdvertisement* advertisement = nullptr;
     LightManager* lightManager = nullptr;

@@ -9,6 +9,7 @@
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/StandIns.h"
 #include "Engine/UI/Button.h"
+#include "Engine/UI/RectTransform.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
 
@@ -48,9 +49,15 @@ bool ResultShown(const GameSceneObjects& o) {
 
 void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
     if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
-    // The yes button's click, as the event pass delivers it.
+    // The yes button is tapped like any other touch, so a recorded run replays the continue.
     if (o.gameCanvas && o.gameCanvas->IsContinueShown() && o.gameCanvas->continueUI->yesButton) {
-        o.gameCanvas->continueUI->yesButton->Click();
+        int64_t frame = runtime.clock().frameCount + 1;
+        auto* rect = o.gameCanvas->continueUI->yesButton->GetComponent<Engine::UI::RectTransform>();
+        if (rect && frame >= nextTapFrame) {
+            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, rect->ScreenCenter(), 2);
+            nextTapFrame = frame + kBotTapEvery;
+        }
+        return;
     }
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
     if (o.playerController && o.playerController->IsStopGetOnArea()) {
@@ -83,6 +90,14 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             frameLimit = 300;
         }
     }
+    // Crashes, from the phase: only a crash leads from Game to Continue or to GameEnd.
+    int crashes = 0;
+    Phase lastPhase = GameSceneCommonInfo::Instance()->Phase().Value();
+    Engine::Rx::Disposable crashCount =
+        GameSceneCommonInfo::Instance()->Phase().Changes().Subscribe([&crashes, &lastPhase](const Phase& p) {
+            if (lastPhase == Phase::Game && (p == Phase::Continue || p == Phase::GameEnd)) ++crashes;
+            lastPhase = p;
+        });
     const int64_t startTicks = runtime.clock().scaledTicks;
     const int64_t startUnscaled = runtime.clock().unscaledTicks;
     int64_t nextTapFrame = 0;
@@ -96,6 +111,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         ++result.frames;
     }
 
+    crashCount->Dispose();
     auto& info = *GameSceneCommonInfo::Instance();
     auto& s = result.summary;
     s["phase"] = PhaseName(info.Phase().Value());
@@ -107,6 +123,9 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
     s["taxi"] = o.playerController ? "real" : "stand-in";
+    // Cross traffic and how the run ended.
+    s["crashes"] = crashes;
+    s["final_phase"] = PhaseName(info.Phase().Value());
     if (o.playerController) {
         s["check_points_passed"] = o.playerController->Progress().check_points_passed();
         s["laps"] = o.playerController->Progress().laps_completed();

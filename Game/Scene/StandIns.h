@@ -1,5 +1,5 @@
 // Small working versions of the parts the game scene talks to that are not built yet: the game
-// canvas with its panels, the traffic side, the passenger side, the advertisements, and a taxi
+// canvas with its panels, the passenger side, the advertisements, and a taxi
 // that does not drive. Each keeps the state a test or the bot can read and press; each is
 // replaced by the real part when that part exists.
 #pragma once
@@ -52,23 +52,6 @@ public:
 
 private:
     Engine::Rx::EventStream<Unit> crash, moveTutorial, restart, tutorialPoint, getOnArea, getOffArea;
-};
-
-// The traffic side until cross traffic exists: no vehicles; it only counts what it is told.
-class NoTrafficObstacleMediator : public Engine::Component, public IObstacleMediator {
-public:
-    static constexpr const char* TypeFullName = "Mirth.Game.NoTrafficObstacleMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void Initialize(const MapData&) override { ++initializeCount; }
-    void StartGame() override { ++startGameCount; }
-    void DoFixedUpdate(float) override { ++doFixedUpdateCount; }
-    void OnReturnFromGS() override { ++returnFromGSCount; }
-    void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time) override { spans.push_back(time); }
-
-    int initializeCount = 0, startGameCount = 0, returnFromGSCount = 0;
-    int64_t doFixedUpdateCount = 0;
-    std::vector<GameSceneEnums::SpanOfTime> spans;
 };
 
 // The passenger side until the passengers exist. With `boarding` on it keeps the smallest

@@ -20,6 +20,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapCheck.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Tools/MapScript/CityBuilder.h"
 #include "Tools/MapScript/Layout.h"
 #include "Tools/MapScript/Preview.h"
@@ -128,6 +129,7 @@ int Check(std::vector<std::string> targets, bool all) {
     for (const auto& t : targets) {
         Engine::Runtime rt;
         Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
         std::string error;
         auto tpl = LoadTemplate(t, error);
         Engine::GameObject* map = tpl ? Engine::Templates::Instantiate(*tpl, nullptr, &error) : nullptr;

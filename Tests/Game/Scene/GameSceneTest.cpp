@@ -10,6 +10,7 @@
 #include "Game/Run/CountDownView.h"
 #include "Game/Run/GameTimer.h"
 #include "Game/Run/LightManager.h"
+#include "Tests/Game/Scene/CountingTrafficSide.h"
 #include "Tests/Game/Scene/GameFixture.h"
 
 using namespace Mirth::Game;
@@ -27,6 +28,9 @@ GameFixtureOptions NoMap() {
     o.scene.mapTemplate.clear();
     o.scene.advertisementFrames = 10;
     o.scene.standInBoarding = false;
+    o.scene.makeTraffic = [](Engine::GameObject& object) -> IObstacleMediator* {
+        return object.AddComponent<Mirth::Game::Testing::CountingTrafficSide>();
+    };
     return o;
 }
 
@@ -41,6 +45,7 @@ protected:
     GameFixture& g() { return *game; }
     StandInGameSceneCanvas& canvas() { return game->canvas(); }
     int Coins() { return game->info().GetCoin().Value(); }
+    Mirth::Game::Testing::CountingTrafficSide& traffic() { return *dynamic_cast<Mirth::Game::Testing::CountingTrafficSide*>(game->objects.traffic); }
 
     std::unique_ptr<GameFixture> game;
     StandInTaxiSide* taxi = nullptr;
@@ -78,7 +83,7 @@ TEST_F(GameSceneTest, SoundsLoadOneAtATimeBeforeTheRunIsBuilt) {
     EXPECT_EQ(taxi->initializeCount, 1);
     EXPECT_EQ(taxi->preStartCount, 1);
     EXPECT_EQ(canvas().initializeCount, 1);
-    EXPECT_EQ(g().objects.traffic->initializeCount, 1);
+    EXPECT_EQ(traffic().initializeCount, 1);
     EXPECT_EQ(g().objects.passengers->initializeCount, 1);
     EXPECT_NE(g().scene().countUpTimer, nullptr);
     EXPECT_NE(g().scene().countDownTimer, nullptr);
@@ -100,7 +105,7 @@ TEST_F(GameSceneTest, CountDownHoldsTheStartForFourSeconds) {
     EXPECT_EQ(frames, 4 * kFps);
     EXPECT_EQ(g().phase(), Phase::Game);
     EXPECT_FALSE(view->gameObject()->activeSelf());
-    EXPECT_EQ(g().objects.traffic->startGameCount, 1);
+    EXPECT_EQ(traffic().startGameCount, 1);
     EXPECT_TRUE(g().scene().countUpTimer->IsRun());
 }
 
@@ -110,7 +115,7 @@ TEST_F(GameSceneTest, DispatchFollowsThePhase) {
     g().Step(30);
     EXPECT_EQ(taxi->doUpdateCount, 0);
     EXPECT_EQ(taxi->doFixedUpdateCount, 0);
-    EXPECT_EQ(g().objects.traffic->doFixedUpdateCount, 0);
+    EXPECT_EQ(traffic().doFixedUpdateCount, 0);
     Drive();
     auto steps = g().runtime().clock().fixedStepCount;
     g().Step(30);
@@ -121,19 +126,19 @@ TEST_F(GameSceneTest, DispatchFollowsThePhase) {
     // The continue offer: the traffic and passengers keep running, and so does the taxi's step.
     taxi->Crash();
     ASSERT_EQ(g().phase(), Phase::Continue);
-    auto traffic = g().objects.traffic->doFixedUpdateCount;
+    auto trafficSteps = traffic().doFixedUpdateCount;
     g().Step(10);
-    EXPECT_GT(g().objects.traffic->doFixedUpdateCount, traffic);
+    EXPECT_GT(traffic().doFixedUpdateCount, trafficSteps);
 
     // The return drive holds every dispatched call.
     ASSERT_TRUE(g().StepUntil([&] { return canvas().continuePanel.shown; }, 200));
     ASSERT_TRUE(canvas().PressContinueYes());
     ASSERT_TRUE(g().StepUntilPhase(Phase::ReturnFromContinue, 100));
     auto updates = taxi->doUpdateCount;
-    traffic = g().objects.traffic->doFixedUpdateCount;
+    trafficSteps = traffic().doFixedUpdateCount;
     g().Step(10);
     EXPECT_EQ(taxi->doUpdateCount, updates);
-    EXPECT_EQ(g().objects.traffic->doFixedUpdateCount, traffic);
+    EXPECT_EQ(traffic().doFixedUpdateCount, trafficSteps);
 }
 
 struct PhaseRunCase {
@@ -173,7 +178,7 @@ TEST_P(CrashFlowTest, FirstCrashOffersAContinueSecondEndsTheRun) {
     EXPECT_EQ(ads->rewardVideoCount, GetParam().adsOn ? 1 : 0);
     EXPECT_EQ(canvas().runAddCount, GetParam().adsOn ? 0 : 1);
     ASSERT_TRUE(g().StepUntilPhase(Phase::ReturnFromContinue, 60));
-    EXPECT_EQ(g().objects.traffic->returnFromGSCount, 1);
+    EXPECT_EQ(traffic().returnFromGSCount, 1);
     EXPECT_EQ(taxi->continueCount, 1);
     EXPECT_EQ(g().objects.passengers->continueCount, 1);
     // A crash on the way back is ignored.
@@ -446,7 +451,7 @@ TEST_F(GameSceneTest, EveryRestIntervalOfDrivingTurnsTheDayAndRaisesTheLevel) {
     EXPECT_EQ(g().info().SpanOfTime().Value(), Span::Noon);
     EXPECT_EQ(g().info().StageLevelID().Value(), 5);
     EXPECT_EQ(taxi->spans, (std::vector<Span>{Span::Noon, Span::Evening, Span::Night, Span::Noon}));
-    EXPECT_EQ(g().objects.traffic->spans, taxi->spans);
+    EXPECT_EQ(traffic().spans, taxi->spans);
     // The sun reaches the noon colour 2 s after the last change.
     g().Step(2 * kFps);
     EXPECT_EQ(g().objects.sun->color(), g().objects.lightManager->noonColor);
