@@ -161,10 +161,18 @@ Engine::Routine ObstacleUiManager::StartArrowAnimation(int idx, bool isFromRight
     if (auto* animator = arrow->GetComponent<Engine::Animator>()) animator->Play(animationName);
     const Engine::Vector3 world = ArrowWorldPoint(idx, isFromRight);
     arrow->transform()->SetLocalEulerAngles({0.0f, 0.0f, ArrowAngle(isFromRight)});
+    std::vector<Engine::Handle<Engine::UI::Image>> parts;
+    for (auto* image : arrow->gameObject()->GetComponentsInChildren<Engine::UI::Image>()) parts.emplace_back(image);
     while (arrow) {
-        Engine::Color c = arrow->color();
-        c.a = std::fabs(std::sin(BlinkRate * Engine::Time::time()));
-        arrow->SetColor(c);
+        // The arrow and its badges blink together, each keeping its colour.
+        const float alpha = std::fabs(std::sin(BlinkRate * Engine::Time::time()));
+        for (auto& part : parts) {
+            if (auto* image = part.Get()) {
+                Engine::Color c = image->color();
+                c.a = alpha;
+                image->SetColor(c);
+            }
+        }
         MoveToScreenPointOf(arrow.Get(), world);
         co_await Engine::NextFrame{};
     }

@@ -65,7 +65,7 @@ def paint(base, ribs=False, band=None):
 
 
 VEHICLES = {
-    "Normal_0": paint(0xE9E9E4), "Normal_1": paint(0xC8302C), "Normal_2": paint(0x2D5DA8), "Normal_3": paint(0x9AA3AD),
+    "Normal_0": paint(0xC8302C), "Normal_1": paint(0x2D5DA8), "Normal_2": paint(0xE3A72F), "Normal_3": paint(0x8E9AA6),
     "Truck_0": paint(0x3E8E41), "Truck_1": paint(0xE07B24),
     "CargoTruck_0": paint(0x2F6F8F, ribs=True), "CargoTruck_1": paint(0x9C3A2E, ribs=True),
     "SuperCar_0": paint(0xE0218A), "SuperCar_1": paint(0xA6E22E),
