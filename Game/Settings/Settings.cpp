@@ -202,9 +202,10 @@ void ReadJson(Engine::JsonReader& r, ObstacleSettings& out) {
     Require(r, std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.spawnStage <= 1; }),
             "obstacleMaster", "needs at least one type that can appear from stage level 1");
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        SettingsJson::RequireAt(r, std::any_of(rows[i].color.begin(), rows[i].color.end(), [](int w) { return w > 0; }),
-                                "obstacleMaster", i, "color", "needs at least one texture weight above 0");
-        SettingsJson::RequireAt(r, rows[i].moveSpeed >= 0, "obstacleMaster", i, "moveSpeed", "must not be negative");
+        const std::string row = "row " + std::to_string(i);
+        Require(r, std::any_of(rows[i].color.begin(), rows[i].color.end(), [](int w) { return w > 0; }),
+                "obstacleMaster", row + " needs at least one texture weight above 0");
+        Require(r, rows[i].moveSpeed >= 0, "obstacleMaster", row + ": moveSpeed must not be negative");
     }
     // A motor bike's rider wears texture (body draw + 2) of the bike's set.
     constexpr std::size_t bike = 4;

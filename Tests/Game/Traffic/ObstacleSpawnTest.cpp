@@ -162,6 +162,123 @@ TEST(ObstacleSpawn, AVehicleThatHasEnteredTheCrossingIsNotStoppedByRed) {
     EXPECT_LT(v->transform()->position().x, x - 10.0f);
 }
 
+// Every lane attempts every 2.02 s from 3 s on: attempt k at 3 + 2.02 k seconds.
+double AfterAttempt(int k) { return 3.0 + 2.02 * k + 0.05; }
+
+World* Sure(World& w) {
+    for (auto& row : w.settings->ruleSettings->stageLevelMaster->param) row.spawnRate = 1.0f;
+    return &w;
+}
+
+TEST(ObstacleSpawn, ALaneSpawnsThreeInARowThenSkipsOneAttempt) {
+    World w(8);
+    Sure(w);
+    w.OnlyTypes({ObstacleType::Normal});
+    w.LightIntervals(1000.0f, 1.0f, 1.0f);
+    w.Build();
+    // A car needs about 9 s for the lane, so none has left before attempt 5.
+    const int expected[] = {1, 2, 3, 3, 4};
+    double t = 0.0;
+    for (int k = 1; k <= 5; ++k) {
+        w.Seconds(AfterAttempt(k) - t);
+        t = AfterAttempt(k);
+        EXPECT_EQ(w.Lane(0).characters.Count(), static_cast<std::size_t>(expected[k - 1])) << "after attempt " << k;
+    }
+}
+
+TEST(ObstacleSpawn, OnRedOneLaneIsLetInAndTheOthersRetryEveryStepUntilAGreenLaneSpawns) {
+    World w(8);
+    Sure(w);
+    w.OnlyTypes({ObstacleType::Normal});
+    w.LightIntervals(1000.0f, 1000.0f, 1000.0f);
+    w.Build();
+    w.AllLights(LightType::Red);
+    w.Seconds(AfterAttempt(1));
+    EXPECT_EQ(w.Lane(0).characters.Count(), 1u);
+    for (int lane = 1; lane < 6; ++lane) {
+        EXPECT_EQ(w.Lane(lane).characters.Count(), 0u) << lane;
+        EXPECT_FLOAT_EQ(w.manager->WaitTimes()[lane], w.settings->obstacleSettings->spawnInterval) << "retrying " << lane;
+    }
+    // Lane 3 turns green: on the next step it spawns, which lets the next red lane (4) in too.
+    w.Light(3)->SetLight(LightType::Blue);
+    w.rt.RunFrame();
+    EXPECT_EQ(w.Lane(3).characters.Count(), 1u);
+    EXPECT_EQ(w.Lane(4).characters.Count(), 1u);
+    EXPECT_EQ(w.Lane(1).characters.Count(), 0u);
+    EXPECT_EQ(w.Lane(5).characters.Count(), 0u);
+}
+
+TEST(ObstacleSpawn, AVehicleNeverStartsFasterThanTheOneAheadOfIt) {
+    struct Case {
+        ObstacleType first, second;
+        float firstSpeed, secondSpeed, expected;
+    };
+    for (Case c : {Case{ObstacleType::Normal, ObstacleType::Truck, 0.5f, 0.8f, 0.5f},
+                   Case{ObstacleType::Truck, ObstacleType::Normal, 0.8f, 1.0f, 0.8f},
+                   Case{ObstacleType::Truck, ObstacleType::Normal, 1.2f, 1.0f, 1.0f}}) {
+        World w(8);
+        Sure(w);
+        auto& rows = w.settings->obstacleSettings->obstacleMaster->param;
+        rows[static_cast<std::size_t>(static_cast<int>(c.first) - 1)].moveSpeed = c.firstSpeed;
+        rows[static_cast<std::size_t>(static_cast<int>(c.second) - 1)].moveSpeed = c.secondSpeed;
+        w.OnlyTypes({c.first});
+        w.LightIntervals(1000.0f, 1.0f, 1.0f);
+        w.Build();
+        w.Seconds(AfterAttempt(1));
+        w.OnlyTypes({c.second});
+        GameSceneCommonInfo::Instance()->StageLevelID().SetValue(2);  // the lottery takes the new first levels
+        w.Seconds(2.02);
+        auto v = w.Lane(0).Vehicles();
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_EQ(v[1]->Type(), c.second);
+        EXPECT_FLOAT_EQ(v[1]->CurrentSpeed(), c.expected);
+    }
+}
+
+TEST(ObstacleSpawn, VehiclesQueueAtAYellowLightKeepingTheirGapAndAShortGapIsAJam) {
+    World w(8);
+    Sure(w);
+    w.OnlyTypes({ObstacleType::Normal});
+    w.LightIntervals(1000.0f, 1000.0f, 1000.0f);
+    w.Build();
+    w.AllLights(LightType::Yellow);  // yellow holds at the stop line but lets traffic spawn
+    w.Seconds(AfterAttempt(2) + 2.0);
+    auto v = w.Lane(0).Vehicles();
+    // The first stop line lies about 10 units from the spawn point: the second car stops right
+    // behind the first, inside the jam distance, so the lane's third attempt is skipped.
+    ASSERT_EQ(v.size(), 2u);
+    const float d = Engine::Distance(v[0]->transform()->position(), v[1]->transform()->position());
+    const float h = 0.5f * (v[0]->BodyLength() + v[1]->BodyLength());
+    EXPECT_GT(d, h) << "overlap";
+    EXPECT_LE(d, h + ObstacleManager::DistanceBetweenCars + 0.3f);
+    EXPECT_LT(Engine::Magnitude(v[1]->Rb()->velocity()), 0.01f);
+    EXPECT_EQ(w.manager->IsTrafficJam(0), d <= h + w.settings->obstacleSettings->JamDistance());
+    w.Seconds(2.02);
+    EXPECT_EQ(w.Lane(0).Vehicles().size(), 2u) << "a jammed lane took another vehicle";
+    // Green: the queue drives off.
+    w.AllLights(LightType::Blue);
+    w.Seconds(1.0);
+    EXPECT_GT(Engine::Magnitude(v[1]->Rb()->velocity()), 1.0f);
+}
+
+TEST(ObstacleSpawn, OnlyVehiclesMadeAtNightHaveTheirLightsOn) {
+    World w(8);
+    Sure(w);
+    w.OnlyTypes({ObstacleType::Normal});
+    w.LightIntervals(1000.0f, 1.0f, 1.0f);
+    w.Build();
+    w.Seconds(AfterAttempt(1));
+    ObstacleChracterBase* dayCar = w.Lane(0).Vehicles().at(0);
+    ASSERT_NE(dayCar->LightRoot(), nullptr);
+    EXPECT_FALSE(dayCar->LightRoot()->activeSelf());
+    GameSceneCommonInfo::Instance()->SpanOfTime().SetValue(GameSceneEnums::SpanOfTime::Night);
+    w.Seconds(2.02);
+    auto v = w.Lane(0).Vehicles();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_FALSE(v[0]->LightRoot()->activeSelf());
+    EXPECT_TRUE(v[1]->LightRoot()->activeSelf());
+}
+
 TEST(ObstacleSpawn, AContinueRemovesEveryVehicleAndRestartsTheWaits) {
     World w(9);
     for (auto& row : w.settings->ruleSettings->stageLevelMaster->param) row.spawnRate = 1.0f;
