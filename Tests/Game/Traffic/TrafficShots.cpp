@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     bool placed = false;
-    int frames = state == "live" ? 470 : 150;
+    int frames = state == "live" ? 400 : 150;
     rt.AddHook(Engine::Phase::EndOfFrame, 0, [&] {
         if (state == "live" || placed || info.Phase().Value() != Phase::Game || !o.taxi->CharacterTransform()) return;
         placed = true;
