@@ -11,7 +11,7 @@ namespace Mirth::Game {
 
 namespace {
 
-const IReadOnlyRuleSettings& DefaultRules() {
+const IReadOnlyRuleSettings& Rules() {
     if (auto* provider = GameSettingsProvider::Instance()) return provider->GameSettings().RuleSettings();
     return GameSettings::LoadOrDefaults()->RuleSettings();
 }
@@ -90,7 +90,7 @@ void TrafficLightManager::Initialize(std::vector<TrafficLight*> lights) {
 }
 
 void TrafficLightManager::DoFixedUpdate(float deltaTime) {
-    const std::vector<float>& interval = (rules ? *rules : DefaultRules()).TrafficLightInterval();
+    const std::vector<float>& interval = Rules().TrafficLightInterval();
     for (std::size_t i = 0; i < trafficLights.size(); ++i) {
         TrafficLight* light = trafficLights[i];
         if (!light->gameObject()->activeSelf()) continue;

@@ -18,8 +18,6 @@ class TemplateFieldReader;
 
 namespace Mirth::Game {
 
-class IReadOnlyRuleSettings;
-
 class TrafficLight : public Engine::Component {
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.TrafficLight";
@@ -61,6 +59,7 @@ public:
     void Initialize(std::vector<TrafficLight*> lights);
     // For each light whose object is active: past its state's interval (strictly) it switches
     // and its time restarts at 0 (the switching step adds nothing); otherwise it counts the step.
+    // The intervals are the rule settings' TrafficLightInterval, read at every step.
     void DoFixedUpdate(float deltaTime);
     // Night shows every light's glow; noon and evening hide it.
     void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time);
@@ -69,9 +68,6 @@ public:
     const std::vector<float>& Times() const { return times; }
 
     void ReadFields(Engine::TemplateFieldReader&) {}
-
-    // The intervals come from here when set (tests), else from the game settings.
-    const IReadOnlyRuleSettings* rules = nullptr;
 
 private:
     std::vector<TrafficLight*> trafficLights;
