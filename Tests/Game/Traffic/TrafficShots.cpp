@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     bool placed = false;
-    int frames = state == "live" ? 400 : 150;
+    int frames = state == "live" ? 400 : 200;
     rt.AddHook(Engine::Phase::EndOfFrame, 0, [&] {
         if (state == "live" || placed || info.Phase().Value() != Phase::Game || !o.taxi->CharacterTransform()) return;
         placed = true;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         const char* models[] = {"Templates/Obstacle/ObstacleNormal", "Templates/Obstacle/ObstacleTruck",
                                 "Templates/Obstacle/ObstacleCargoTruck", "Templates/Obstacle/ObstacleSuperCar",
                                 "Templates/Obstacle/ObstacleMotorBike", "Templates/Obstacle/ObstaclePoliceCar"};
-        const float xs[] = {25.0f, 27.0f, 34.0f, 33.0f, 29.5f, 21.0f};
+        const float xs[] = {24.0f, 25.5f, 33.5f, 32.0f, 27.5f, 36.5f};  // clear of the taxi's avenue
         for (int i = 0; i < 6; ++i) {
             std::string error;
             Engine::GameObject* v = Engine::Templates::Instantiate(models[i], nullptr, &error);
