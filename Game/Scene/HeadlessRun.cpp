@@ -7,13 +7,6 @@
 #include "Engine/Input/Input.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
-#include "Game/Scene/StandIns.h"
-#include "Engine/UI/Button.h"
-#include "Engine/UI/RectTransform.h"
-#include "Game/UI/GamePanels.h"
-#include "Game/UI/GameSceneCanvas.h"
-
-#include "Game/Taxi/PlayerController.h"
 
 namespace Mirth::Game {
 
@@ -42,25 +35,23 @@ namespace {
 // Frames between two taps while the taxi waits at the boarding area.
 constexpr int64_t kBotTapEvery = 15;
 
-bool ResultShown(const GameSceneObjects& o) {
-    if (o.gameCanvas) return o.gameCanvas->IsGameEndShown();
-    return o.canvas && o.canvas->gameEndShown;
-}
+bool ResultShown(const GameSceneObjects& o) { return o.canvas && o.canvas->GameEndUI().IsShown(); }
 
 void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
-    if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
-    // The yes button is tapped like any other touch, so a recorded run replays the continue.
-    if (o.gameCanvas && o.gameCanvas->IsContinueShown() && o.gameCanvas->continueUI->yesButton) {
+    if (o.canvas && o.canvas->ContinueUI().IsShown()) {
+        // A tap on the yes button, recorded like any other touch, so a replay accepts it too.
         int64_t frame = runtime.clock().frameCount + 1;
-        auto* rect = o.gameCanvas->continueUI->yesButton->GetComponent<Engine::UI::RectTransform>();
-        if (rect && frame >= nextTapFrame) {
-            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, rect->ScreenCenter(), 2);
+        std::optional<Engine::Vector2> yes = o.canvas->ContinueUI().YesScreenPoint();
+        if (!yes) {
+            o.canvas->ContinueUI().ClickYes();
+        } else if (frame >= nextTapFrame) {
+            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, *yes, 2);
             nextTapFrame = frame + kBotTapEvery;
         }
         return;
     }
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
-    if (o.playerController && o.playerController->IsStopGetOnArea()) {
+    if (o.taxi && o.taxi->IsStopGetOnArea()) {
         int64_t frame = runtime.clock().frameCount + 1;
         if (frame >= nextTapFrame) {
             const Engine::ScreenState& screen = runtime.screen();
@@ -122,14 +113,10 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
-    s["taxi"] = o.playerController ? "real" : "stand-in";
     // Cross traffic and how the run ended.
     s["crashes"] = crashes;
     s["final_phase"] = PhaseName(info.Phase().Value());
-    if (o.playerController) {
-        s["check_points_passed"] = o.playerController->Progress().check_points_passed();
-        s["laps"] = o.playerController->Progress().laps_completed();
-    }
+    if (o.taxi) o.taxi->AddRunSummary(s);
     return result;
 }
 

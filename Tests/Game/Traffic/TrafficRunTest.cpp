@@ -13,8 +13,6 @@
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Taxi/PlayerCharacter.h"
 #include "Game/Taxi/PlayerController.h"
-#include "Game/UI/GamePanels.h"
-#include "Game/UI/GameSceneCanvas.h"
 #include "Tests/Game/Scene/GameFixture.h"
 
 using namespace Mirth::Game;
@@ -85,22 +83,14 @@ TEST(TrafficRun, DifferentSeedsGiveDifferentTraffic) {
 // The taxi held at the boarding stop is hit: after the continue the player must be able to go on
 // as after any other crash, and the next boarding stop must hold the taxi again.
 TEST(TrafficRun, ACrashWhileHeldAtTheBoardingStopLeavesNoStopBehind) {
+    // No vehicles of their own: the crash below is the only one.
     Mirth::Game::Testing::GameFixtureOptions options;
     options.seed = 1;
-    options.scene.makeTraffic = [](Engine::GameObject& object) -> IObstacleMediator* {
-        // No vehicles of its own: the crash below is the only one.
-        struct Quiet : Engine::Component, IObstacleMediator {
-            void Initialize(const MapData&) override {}
-            void StartGame() override {}
-            void DoFixedUpdate(float) override {}
-            void OnReturnFromGS() override {}
-            void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime) override {}
-        };
-        return object.AddComponent<Quiet>();
-    };
+    options.doubles.traffic = true;
     Mirth::Game::Testing::GameFixture game(options);
     ASSERT_TRUE(game.StartDriving());
-    PlayerController* controller = game.objects.playerController;
+    Engine::GameObject* taxiObject = Engine::GameObject::Find("PlayerController");
+    PlayerController* controller = taxiObject ? taxiObject->GetComponent<PlayerController>() : nullptr;
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(game.StepUntil([&] { return controller->IsStopGetOnArea(); }, 3000)) << "never held at the stop";
     game.Step(10);

@@ -1,6 +1,6 @@
 // Renders the six kinds of cross traffic offscreen from the game camera for a look at them:
 //   traffic-shot <noon|night|live> out.png
-// noon and night stop the run's own traffic and line one vehicle of each kind up on the two
+// noon and night keep the run's own traffic away and line one vehicle of each kind up on the two
 // lanes nearest the taxi (night with head lights on); live shows the run's own traffic after a
 // while with every kind admitted from the first level.
 #include <cstdio>
@@ -40,10 +40,21 @@ int main(int argc, char** argv) {
     rt.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
     auto& info = *GameSceneCommonInfo::Instance();
+    // The shot's own copy of the settings: every kind from the first level; the line-ups with no
+    // traffic of the run's own.
     if (auto* provider = GameSettingsProvider::Instance()) {
-        for (auto& row : provider->GameSettings().ObstacleSettings().ObstacleMaster().param) {
-            const_cast<QK::Excel::ObstacleMaster::Param&>(row).spawnStage = 1;
+        auto copy = std::make_shared<GameSettings>(*GameSettings::LoadOrDefaults());
+        copy->obstacleSettings = std::make_shared<ObstacleSettings>(*copy->obstacleSettings);
+        copy->obstacleSettings->obstacleMaster =
+            std::make_shared<QK::Excel::ObstacleMaster>(*copy->obstacleSettings->obstacleMaster);
+        for (auto& row : copy->obstacleSettings->obstacleMaster->param) row.spawnStage = 1;
+        copy->ruleSettings = std::make_shared<RuleSettings>(*copy->ruleSettings);
+        copy->ruleSettings->stageLevelMaster =
+            std::make_shared<QK::Excel::StageLevelMaster>(*copy->ruleSettings->stageLevelMaster);
+        if (state != "live") {
+            for (auto& row : copy->ruleSettings->stageLevelMaster->param) row.spawnRate = 0.0f;
         }
+        provider->gameSettings = copy;
     }
     bool placed = false;
     int frames = state == "live" ? 400 : 200;
@@ -51,7 +62,6 @@ int main(int argc, char** argv) {
         if (state == "live" || placed || info.Phase().Value() != Phase::Game || !o.taxi->CharacterTransform()) return;
         placed = true;
         info.IsAdd = false;
-        if (o.obstacleMediator) o.obstacleMediator->obstacleManager->SetEnabled(false);
         if (state == "night") info.SpanOfTime().SetValue(GameSceneEnums::SpanOfTime::Night);
         const float tz = o.taxi->CharacterTransform()->position().z;
         float lanes[] = {61.5f, 58.5f, 31.5f, 28.5f, 1.5f, -1.5f};
