@@ -1,8 +1,9 @@
 // Renders the six kinds of cross traffic offscreen from the game camera for a look at them:
-//   traffic-shot <noon|night|live> out.png
+//   traffic-shot <noon|night|live|warning> out.png
 // noon and night keep the run's own traffic away and line one vehicle of each kind up on the two
 // lanes nearest the taxi (night with head lights on); live shows the run's own traffic after a
-// while with every kind admitted from the first level.
+// while with every kind admitted from the first level; warning blinks every lane's arrow (super
+// cars on even lanes, police cars on odd ones).
 #include <cstdio>
 #include <string>
 
@@ -23,13 +24,14 @@
 #include "Game/Settings/GameSettings.h"
 #include "Game/Traffic/ObstacleCharacter.h"
 #include "Game/Traffic/ObstacleManager.h"
+#include "Game/Traffic/ObstacleUiManager.h"
 
 using namespace Mirth::Game;
 using Phase = GameSceneEnums::Phase;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <noon|night|live> out.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <noon|night|live|warning> out.png\n", argv[0]);
         return 2;
     }
     const std::string state = argv[1];
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
         copy->ruleSettings = std::make_shared<RuleSettings>(*copy->ruleSettings);
         copy->ruleSettings->stageLevelMaster =
             std::make_shared<QK::Excel::StageLevelMaster>(*copy->ruleSettings->stageLevelMaster);
-        if (state != "live") {
+        if (state == "noon" || state == "night" || state == "warning") {
             for (auto& row : copy->ruleSettings->stageLevelMaster->param) row.spawnRate = 0.0f;
         }
         provider->gameSettings = copy;
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
     rt.AddHook(Engine::Phase::EndOfFrame, 0, [&] {
         if (state == "live" || placed || info.Phase().Value() != Phase::Game || !o.taxi->CharacterTransform()) return;
         placed = true;
+        if (state == "warning") {
+            Engine::GameObject* canvas = Engine::GameObject::Find("PlayerObstacleMediator/ObstacleUiCanvas");
+            auto* ui = canvas ? canvas->GetComponent<ObstacleUiManager>() : nullptr;
+            for (int lane = 0; ui && lane < static_cast<int>(ui->Arrows().size()); ++lane) {
+                ui->StartHighSpeedVehicleAnimation(lane, lane % 2 == 0,
+                                                   lane % 2 == 0 ? GameSceneEnums::ObstacleType::SuperCar
+                                                                 : GameSceneEnums::ObstacleType::PoliceCar);
+            }
+            return;
+        }
         info.IsAdd = false;
         if (state == "night") info.SpanOfTime().SetValue(GameSceneEnums::SpanOfTime::Night);
         const float tz = o.taxi->CharacterTransform()->position().z;
