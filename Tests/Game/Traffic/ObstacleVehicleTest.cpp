@@ -153,3 +153,29 @@ TEST_F(ObstacleVehicleTest, StopLinesAreLeftAndCrossingsRemembered) {
 
 }  // namespace
 }  // namespace TrafficTest
+
+namespace TrafficTest {
+namespace {
+
+TEST(ObstacleBikeRider, TheSeatedRiderTravelsWithTheBikeInThePhysicsWorldToo) {
+    World w(13);
+    w.OnlyTypes({ObstacleType::MotorBike});
+    w.LightIntervals(1000.0f, 1.0f, 1.0f);
+    for (auto& row : w.settings->ruleSettings->stageLevelMaster->param) row.spawnRate = 1.0f;
+    w.Build();
+    w.Seconds(3.0 + 2.1 + 1.0);
+    auto v = w.Lane(0).Vehicles();
+    ASSERT_EQ(v.size(), 1u);
+    auto* bike = dynamic_cast<ObstacleCharacterBike*>(v[0]);
+    ASSERT_NE(bike, nullptr);
+    w.Seconds(1.0);
+    auto* rider = bike->RiderRoot()->GetComponent<Engine::Rigidbody>();
+    const Engine::Vector3 seen = bike->RiderRoot()->transform()->position();
+    // At most one physics step behind the bike (about 11 units/s x 0.02 s), never left at the
+    // spawn point where the next vehicle would meet it.
+    EXPECT_LT(Engine::Distance(rider->position(), seen), 0.5f);
+    EXPECT_LT(seen.x, 30.0f) << "the bike did not drive";
+}
+
+}  // namespace
+}  // namespace TrafficTest
