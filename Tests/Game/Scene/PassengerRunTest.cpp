@@ -19,7 +19,8 @@ namespace {
 
 TEST(PassengerRun, LinesSizedByTheStageLevelBoardAndAreDelivered) {
     ASSERT_TRUE(Engine::Assets::Exists(GameSceneOptions::DefaultMapTemplate));
-    GameFixture game;
+    // Empty roads: this is about the passengers, and a crash would end the laps.
+    GameFixture game({.doubles = {.canvas = true, .traffic = true}});
     ASSERT_TRUE(game.StartDriving());
     auto* mediator = dynamic_cast<PlayerPassengerMediator*>(game.objects.passengers);
     ASSERT_NE(mediator, nullptr) << "the game scene plays with the passenger side";
