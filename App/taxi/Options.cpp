@@ -17,17 +17,23 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string UsageText() {
     return "usage: taxi [options]\n"
            "  --headless          run without a window (fixed 1/30 s frames)\n"
-           "  --bot               let the bot play (headless default when no display)\n"
+           "  --bot [KIND]        a player program plays headless: careful (the default),\n"
+           "                      reckless (never brakes) or idle (never touches)\n"
+           "  --runs K            play K runs, retrying from each result (headless)\n"
+           "  --summary FILE|-    write one JSON line per run to FILE (- : standard output)\n"
            "  --tap-mode          hold to accelerate, release to brake (default: hold to brake)\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
            "  --data-dir DIR      folder of the saved preferences\n"
            "  --screenshot FILE   render offscreen and write the last frame as PNG\n"
-           "  --record FILE       record the input of every frame\n"
-           "  --replay FILE       replay recorded input\n"
+           "  --record FILE       record the seed, the version, the options and every touch\n"
+           "  --replay FILE       replay a recording (its seed, bot, runs, limits and mode);\n"
+           "                      one made by another version is refused (exit code 2)\n"
            "  --help              show this text\n"
-           "Headless runs print a one-line JSON summary.\n";
+           "Modes: windowed (the default), --headless (no window, no audio device, 1/30 s\n"
+           "frames as fast as the machine allows; --bot, --runs and --summary imply it) and\n"
+           "--screenshot. Headless runs print one JSON line per run. Exit code 2: bad options.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -49,7 +55,27 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--bot") {
-            o.bot = true;
+            o.bot = "careful";
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                v = args[++i];
+                if (v != "careful" && v != "reckless" && v != "idle") {
+                    r.error = "--bot wants careful, reckless or idle, got '" + v + "'";
+                    return r;
+                }
+                o.bot = v;
+            }
+        } else if (a == "--runs") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.runs) || o.runs < 1) {
+                r.error = "--runs wants a whole number >= 1, got '" + v + "'";
+                return r;
+            }
+        } else if (a == "--summary") {
+            if (!value(o.summary)) return r;
+            if (o.summary.empty()) {
+                r.error = "--summary wants a file name or -";
+                return r;
+            }
         } else if (a == "--tap-mode") {
             o.tapMode = true;
         } else if (a == "--frames") {
@@ -88,6 +114,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot be used together";
+    // A player program, a batch or a summary file is a headless matter (a screenshot keeps its own mode).
+    if (o.screenshot.empty() && (!o.bot.empty() || o.runs > 1 || !o.summary.empty())) o.headless = true;
     return r;
 }
 

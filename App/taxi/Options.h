@@ -9,7 +9,11 @@ namespace App {
 
 struct Options {
     bool headless = false;
-    bool bot = false;
+    // "careful", "reckless" or "idle"; empty: nobody plays.
+    std::string bot;
+    int runs = 1;
+    // Where the per-run summary lines go: a file, or "-" (and empty) for standard output.
+    std::string summary;
     bool tapMode = false;
     std::optional<int> frames;
     std::optional<double> seconds;

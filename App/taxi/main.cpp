@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -31,9 +33,74 @@
 
 namespace {
 
+constexpr const char* BuildVersion = TAXI_VERSION;
+
+std::string LimitText(const std::optional<int>& frames) { return frames ? std::to_string(*frames) : "none"; }
+std::string LimitText(const std::optional<double>& seconds) {
+    if (!seconds) return "none";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", *seconds);
+    return text;
+}
+
+// What a recording names besides its touches: the build's version and everything that decides
+// the run.
+Engine::InputSystem::RecordingMeta RecordingMeta(const App::Options& o) {
+    return {{"version", BuildVersion},
+            {"seed", std::to_string(o.seed)},
+            {"bot", o.bot.empty() ? "none" : o.bot},
+            {"runs", std::to_string(o.runs)},
+            {"tap_mode", o.tapMode ? "1" : "0"},
+            {"frames", LimitText(o.frames)},
+            {"seconds", LimitText(o.seconds)}};
+}
+
+// A replay runs with what its recording names. False (with the reason) when the file is no
+// recording, names no or another version, or a value that does not parse.
+bool ApplyRecording(App::Options& o, std::string& error) {
+    Engine::InputSystem::RecordingMeta meta;
+    if (!Engine::InputSystem::ReadRecordingMeta(o.replay, meta, error)) return false;
+    auto find = [&meta](const std::string& key) -> const std::string* {
+        for (const auto& [k, v] : meta) {
+            if (k == key) return &v;
+        }
+        return nullptr;
+    };
+    const std::string* version = find("version");
+    if (!version) {
+        error = o.replay + " names no version; this is version " + BuildVersion + " and replays only its own recordings";
+        return false;
+    }
+    if (*version != BuildVersion) {
+        error = o.replay + " was recorded by version " + *version + "; this is version " + BuildVersion +
+                ", so it would not replay the same run";
+        return false;
+    }
+    // The recorded values go back through the option parser, so they are checked alike.
+    std::vector<std::string> args;
+    if (const std::string* v = find("seed")) args.insert(args.end(), {"--seed", *v});
+    if (const std::string* v = find("bot"); v && *v != "none") args.insert(args.end(), {"--bot", *v});
+    if (const std::string* v = find("runs")) args.insert(args.end(), {"--runs", *v});
+    if (const std::string* v = find("tap_mode"); v && *v == "1") args.push_back("--tap-mode");
+    if (const std::string* v = find("frames"); v && *v != "none") args.insert(args.end(), {"--frames", *v});
+    if (const std::string* v = find("seconds"); v && *v != "none") args.insert(args.end(), {"--seconds", *v});
+    App::ParseResult recorded = App::ParseOptions(args);
+    if (!recorded.error.empty()) {
+        error = o.replay + ": " + recorded.error;
+        return false;
+    }
+    o.seed = recorded.options.seed;
+    o.bot = recorded.options.bot;
+    o.runs = recorded.options.runs;
+    o.tapMode = recorded.options.tapMode;
+    o.frames = recorded.options.frames;
+    o.seconds = recorded.options.seconds;
+    return true;
+}
+
 // What every run does before its first frame: open the preference storage and start the
 // API client (it creates and stores the device identifier; no request is sent).
-void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+bool StartServices(const App::Options& o, Engine::Runtime& runtime) {
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -46,11 +113,12 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
-    if (!o.record.empty() && !input.StartRecording(o.record)) {
+    if (!o.record.empty() && !input.StartRecording(o.record, RecordingMeta(o))) {
         Engine::Log::Error("taxi: cannot record input to " + o.record);
     }
     if (!o.replay.empty() && !input.StartReplay(o.replay)) {
         Engine::Log::Error("taxi: cannot replay input from " + o.replay);
+        return false;
     }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
     // The log viewer opens with a swipe of the primary finger (the mouse).
@@ -64,6 +132,7 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
         return sample;
     });
+    return true;
 }
 
 // The scene a window or a screenshot shows first: the game scene (TAXI_SCENE=Demo shows the
@@ -106,35 +175,59 @@ std::string StateHash(Engine::Runtime& runtime, const nlohmann::ordered_json& ru
 int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
+    std::ofstream summaryFile;
+    if (!o.summary.empty() && o.summary != "-") {
+        summaryFile.open(o.summary, std::ios::out | std::ios::trunc);
+        if (!summaryFile) {
+            std::fprintf(stderr, "taxi: cannot write the summary to %s\n", o.summary.c_str());
+            return 1;
+        }
+    }
+    std::ostream& out = summaryFile.is_open() ? static_cast<std::ostream&>(summaryFile) : std::cout;
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
-    StartServices(o, runtime);
+    if (!StartServices(o, runtime)) {
+        StopServices();
+        return 2;
+    }
     auto wallStart = std::chrono::steady_clock::now();
-    int64_t fixedAtStart = runtime.clock().fixedStepCount;
-    // The game scene, loaded directly, played to the limit (or to the result).
     Mirth::Game::HeadlessRunOptions run;
     if (o.frames) run.frames = *o.frames;
     run.seconds = o.seconds;
-    run.bot = o.bot;
-    Mirth::Game::HeadlessRunResult game = Mirth::Game::RunGameHeadless(runtime, run);
-    int64_t frames = game.frames;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    nlohmann::ordered_json summary;
-    summary["frames"] = frames;
-    summary["game_seconds"] = Engine::TicksToSeconds(runtime.clock().scaledTicks);
-    summary["fixed_steps"] = runtime.clock().fixedStepCount - fixedAtStart;
-    summary["wall_seconds"] = wall;
-    summary["seed"] = o.seed;
-    for (auto& [key, value] : game.summary.items()) summary[key] = value;
-    summary["state_hash"] = StateHash(runtime, game.summary);
-    std::cout << summary.dump() << std::endl;
+    run.bot = Mirth::Game::BotKindFromName(o.bot).value_or(Mirth::Game::BotKind::Idle);
+    run.runs = o.runs;
+    // A replay's touches stand in for the bot's; the bot only names itself in the summary.
+    run.botActs = o.replay.empty();
+    bool written = true;
+    run.onRunEnd = [&](const Mirth::Game::HeadlessRunResult& game) {
+        auto now = std::chrono::steady_clock::now();
+        nlohmann::ordered_json summary;
+        summary["frames"] = game.frames;
+        summary["game_seconds"] = Engine::TicksToSeconds(game.gameTicks);
+        summary["fixed_steps"] = game.fixedSteps;
+        summary["wall_seconds"] = std::chrono::duration<double>(now - wallStart).count();
+        wallStart = now;
+        summary["seed"] = o.seed;
+        for (auto& [key, value] : game.summary.items()) summary[key] = value;
+        summary["state_hash"] = StateHash(runtime, game.summary);
+        out << summary.dump() << std::endl;
+        written = written && static_cast<bool>(out);
+    };
+    Mirth::Game::RunGameHeadless(runtime, run);
     StopServices();
+    if (!written) {
+        std::fprintf(stderr, "taxi: writing the summary failed\n");
+        return 1;
+    }
     return 0;
 }
 
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    StartServices(o, runtime);
+    if (!StartServices(o, runtime)) {
+        StopServices();
+        return 2;
+    }
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
@@ -155,7 +248,7 @@ int RunWindowed(const App::Options& o) {
         std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
         return 1;
     }
-    StartServices(o, runtime);
+    if (!StartServices(o, runtime)) return 2;
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };
@@ -181,10 +274,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "taxi: %s\n%s", parsed.error.c_str(), App::UsageText().c_str());
         return 2;
     }
-    const App::Options& o = parsed.options;
+    App::Options& o = parsed.options;
     if (o.help) {
         std::cout << App::UsageText();
         return 0;
+    }
+    if (!o.replay.empty()) {
+        std::string error;
+        if (!ApplyRecording(o, error)) {
+            std::fprintf(stderr, "taxi: cannot replay: %s\n", error.c_str());
+            return 2;
+        }
     }
     if (!o.screenshot.empty()) return RunScreenshot(o);
     if (o.headless) return RunHeadless(o);

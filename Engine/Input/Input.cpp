@@ -258,7 +258,7 @@ void InputSystem::FeedSdlEvent(const SDL_Event& e, float w, float h, const Windo
 
 // ---- Record and replay ----
 
-bool InputSystem::StartRecording(const std::string& path) {
+bool InputSystem::StartRecording(const std::string& path, const RecordingMeta& meta) {
     StopRecording();
     auto out = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
     if (!*out) {
@@ -266,6 +266,12 @@ bool InputSystem::StartRecording(const std::string& path) {
         return false;
     }
     *out << FileHeader << '\n';
+    for (const auto& [key, value] : meta) {
+        std::string flat = value;
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        std::replace(flat.begin(), flat.end(), '\r', ' ');
+        *out << "meta " << key << ' ' << flat << '\n';
+    }
     recording_ = std::move(out);
     recordFrame_ = 0;
     return true;
@@ -317,6 +323,7 @@ bool InputSystem::StartReplay(const std::string& path) {
         ++lineNo;
         if (line.empty()) continue;
         std::istringstream ls(line);
+        if (line.rfind("meta ", 0) == 0) continue;
         if (line.rfind("end ", 0) == 0) {
             std::string word;
             long long frames = -1;
@@ -351,6 +358,26 @@ bool InputSystem::StartReplay(const std::string& path) {
     queue_.clear();
     carried_.clear();
     fingers_.clear();
+    return true;
+}
+
+bool InputSystem::ReadRecordingMeta(const std::string& path, RecordingMeta& meta, std::string& error) {
+    meta.clear();
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line) || line != FileHeader) {
+        error = path + " is not a touch recording (expected \"" + std::string(FileHeader) + "\")";
+        return false;
+    }
+    while (std::getline(in, line) && line.rfind("meta ", 0) == 0) {
+        const std::string rest = line.substr(5);
+        const auto space = rest.find(' ');
+        meta.emplace_back(rest.substr(0, space), space == std::string::npos ? std::string() : rest.substr(space + 1));
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <cstdint>
 #include <fstream>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,11 @@ public:
     // Scripted presses merged into every sample until cleared.
     ScriptedInput& Script() { return script_; }
 
+    // Lines "meta <key> <value>" after a recording's header: what the run was started with.
+    using RecordingMeta = std::vector<std::pair<std::string, std::string>>;
     // Writes each frame's touch list to a text file until stopped; false if it cannot be opened.
-    bool StartRecording(const std::string& path);
+    // Keys are single words; values end at the line's end (line breaks become spaces).
+    bool StartRecording(const std::string& path, const RecordingMeta& meta = {});
     void StopRecording();
     bool IsRecording() const { return recording_ != nullptr; }
     // Replays a recorded file from the next frame on, in place of every other source.
@@ -89,6 +93,10 @@ public:
     void StopReplay();
     bool IsReplaying() const { return replaying_; }
     bool ReplayFinished() const { return replaying_ && replayCursor_ >= replayLastFrame_; }
+
+    // The meta lines of a recording, read without replaying it; false (with the reason in
+    // error) if the file is missing or is not a touch recording.
+    static bool ReadRecordingMeta(const std::string& path, RecordingMeta& meta, std::string& error);
 
     // Takes the sample now; the BeginFrame hook calls it.
     void Sample();

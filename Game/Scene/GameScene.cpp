@@ -248,6 +248,7 @@ void GameScene::Bind() {
     if (passengerMediator) {
         // 7. the fall penalty
         AddTo(passengerMediator->OnPenaltyObservable().Subscribe([this](const Unit&) {
+                  ++tally_.penalties;
                   if (canvas) canvas->Header().PlayPenaltyAnimation(0.0f);
               }),
               this);
@@ -323,6 +324,7 @@ void GameScene::BindPlayerRestartEvents() {
 }
 
 void GameScene::ImposePenalty(int coin) {
+    ++tally_.penalties;
     Sound()->PlaySE(SoundSE::PassengerFall, false, SoundManager::NoFactor);
     if (canvas) {
         canvas->Header().PlayPenaltyAnimation(0.0f);
@@ -348,6 +350,9 @@ void GameScene::BindStageTimeEvent() {
               this);
     }
     AddTo(Info().SpanOfTime().AsObservable().Subscribe([this](const Span& span) {
+              // The first value is the run's noon, heard at once.
+              if (firstSpanSeen_) ++tally_.spansChanged;
+              firstSpanSeen_ = true;
               auto& level = Info().StageLevelID();
               level.SetValue(level.Value() + 1);
               if (lightManager) lightManager->OnChangeTimeSpan(span);
@@ -362,6 +367,7 @@ void GameScene::BindStageTimeEvent() {
 // ---- crash, continue, game over ----
 
 void GameScene::OnCrash() {
+    ++tally_.crashes;
     onCollisionDisposable->Dispose();
     if (canvas && canvas->StopTutorialUI().IsPlaying()) canvas->StopTutorialUI().StopTutorial();
     countDownTimer->StopTimer();
@@ -414,6 +420,7 @@ void GameScene::OnRunAddContinue() {
 }
 
 void GameScene::ResumeFromContinue() {
+    ++tally_.continuesUsed;
     Sound()->RestartBGM(SoundBGM::ManiBgm, SoundManager::NoFactor);
     Info().Phase().SetValue(Phase::ReturnFromContinue);
     if (obstacleMediator) obstacleMediator->OnReturnFromGS();

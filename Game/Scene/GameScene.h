@@ -82,6 +82,15 @@ public:
     // The dispatch gate: started and in none of the phases that hold the taxi's own updates.
     bool IsDispatching() const;
 
+    // What happened in this run so far (the scene, and with it the tally, is new for every run).
+    struct RunTally {
+        int crashes = 0;        // crashes with cross traffic
+        int continuesUsed = 0;  // continues granted after a crash
+        int penalties = 0;      // coin penalties: delivery timer ran out, repeated ticks, falls
+        int spansChanged = 0;   // changes of the time of day
+    };
+    const RunTally& Tally() const { return tally_; }
+
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
@@ -123,6 +132,8 @@ private:
     // penalties may tick.
     bool isGetOn = false;
     bool isPenaltyOverTime = true;
+    RunTally tally_;
+    bool firstSpanSeen_ = false;
 };
 
 }  // namespace Mirth::Game

@@ -110,6 +110,8 @@ public:
     virtual ~IGameEndUI() = default;
     virtual void SetUi(bool isGameOver) = 0;
     virtual bool IsShown() const = 0;
+    // Where the retry button is on screen, when it is drawn there (a player program taps it).
+    virtual std::optional<Engine::Vector2> RetryScreenPoint() const { return std::nullopt; }
 };
 class IPenaltyUI {
 public:

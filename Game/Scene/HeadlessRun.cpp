@@ -1,5 +1,6 @@
 #include "Game/Scene/HeadlessRun.h"
 
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Screen.h"
@@ -32,79 +33,20 @@ const char* PhaseName(Phase phase) {
 
 namespace {
 
-// Frames between two taps while the taxi waits at the boarding area.
-constexpr int64_t kBotTapEvery = 15;
-
 bool ResultShown(const GameSceneObjects& o) { return o.canvas && o.canvas->GameEndUI().IsShown(); }
 
-void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
-    if (o.canvas && o.canvas->ContinueUI().IsShown()) {
-        // A tap on the yes button, recorded like any other touch, so a replay accepts it too.
-        int64_t frame = runtime.clock().frameCount + 1;
-        std::optional<Engine::Vector2> yes = o.canvas->ContinueUI().YesScreenPoint();
-        if (!yes) {
-            o.canvas->ContinueUI().ClickYes();
-        } else if (frame >= nextTapFrame) {
-            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, *yes, 2);
-            nextTapFrame = frame + kBotTapEvery;
-        }
-        return;
-    }
-    // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
-    if (o.taxi && o.taxi->IsStopGetOnArea()) {
-        int64_t frame = runtime.clock().frameCount + 1;
-        if (frame >= nextTapFrame) {
-            const Engine::ScreenState& screen = runtime.screen();
-            Engine::Vector2 centre(screen.width * 0.5f, screen.height * 0.5f);
-            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, centre, 2);
-            nextTapFrame = frame + kBotTapEvery;
-        }
-    }
+int IntAt(const nlohmann::ordered_json& group, const char* key) {
+    return group.is_object() && group.contains(key) && group[key].is_number_integer() ? group[key].get<int>() : 0;
 }
 
-}  // namespace
-
-HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
-    HeadlessRunResult result;
-    GameSceneOptions sceneOptions;
-    sceneOptions.mapTemplate = options.mapTemplate;
-    RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
-    runtime.scenes().LoadSceneNow(GameSceneName);
-    GameSceneObjects o = FindGameScene();
-
-    int64_t frameLimit = options.frames.value_or(-1);
-    int64_t tickLimit = options.seconds ? Engine::SecondsToTicks(*options.seconds) : -1;
-    if (frameLimit < 0 && tickLimit < 0) {
-        if (options.bot) {
-            tickLimit = Engine::SecondsToTicks(30.0 * 60.0);
-        } else {
-            frameLimit = 300;
-        }
-    }
-    // Crashes, from the phase: only a crash leads from Game to Continue or to GameEnd.
-    int crashes = 0;
-    Phase lastPhase = GameSceneCommonInfo::Instance()->Phase().Value();
-    Engine::Rx::Disposable crashCount =
-        GameSceneCommonInfo::Instance()->Phase().Changes().Subscribe([&crashes, &lastPhase](const Phase& p) {
-            if (lastPhase == Phase::Game && (p == Phase::Continue || p == Phase::GameEnd)) ++crashes;
-            lastPhase = p;
-        });
-    const int64_t startTicks = runtime.clock().scaledTicks;
-    const int64_t startUnscaled = runtime.clock().unscaledTicks;
-    int64_t nextTapFrame = 0;
-    while ((frameLimit < 0 || result.frames < frameLimit) &&
-           (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
-        if (ResultShown(o)) break;
-        // A run paused forever would never reach a game-time limit.
-        if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
-        if (options.bot) BotStep(runtime, o, nextTapFrame);
-        runtime.RunFrame(Engine::FrameTicks30);
-        ++result.frames;
-    }
-
-    crashCount->Dispose();
+// The run's values at its end, from the run state, the scene controller's tally and the parts.
+void FillSummary(Engine::Runtime& runtime, const GameSceneObjects& o, const HeadlessRunOptions& options,
+                 HeadlessRunResult& result) {
     auto& info = *GameSceneCommonInfo::Instance();
     auto& s = result.summary;
+    s["bot"] = BotKindName(options.bot);
+    s["run"] = result.run;
+    s["runs"] = options.runs;
     s["phase"] = PhaseName(info.Phase().Value());
     s["score"] = info.PassengerCount().Value();
     s["coins"] = info.GetCoin().Value();
@@ -113,11 +55,79 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
-    // Cross traffic and how the run ended.
-    s["crashes"] = crashes;
+    const GameScene::RunTally tally = o.scene ? o.scene->Tally() : GameScene::RunTally{};
+    s["crashes"] = tally.crashes;
     s["final_phase"] = PhaseName(info.Phase().Value());
+    s["scene"] = runtime.scenes().ActiveSceneName();
     if (o.taxi) o.taxi->AddRunSummary(s);
     if (o.passengers) o.passengers->AddRunSummary(s);
+    const nlohmann::ordered_json passengers = s.contains("passengers") ? s["passengers"] : nlohmann::ordered_json();
+    s["deliveries"] = info.PassengerCount().Value();
+    s["boardings"] = IntAt(passengers, "boarded");
+    s["continues_used"] = tally.continuesUsed;
+    s["falls"] = IntAt(passengers, "fallen");
+    s["penalties"] = tally.penalties;
+    // The stage level never falls within a run.
+    s["max_stage_level"] = info.StageLevelID().Value();
+    s["spans_changed"] = tally.spansChanged;
+    s["max_tower_layers"] = IntAt(passengers, "largest_tower");
+}
+
+}  // namespace
+
+HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
+    GameSceneOptions sceneOptions;
+    sceneOptions.mapTemplate = options.mapTemplate;
+    RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
+    runtime.scenes().LoadSceneNow(GameSceneName);
+
+    int64_t frameLimit = options.frames.value_or(-1);
+    int64_t tickLimit = options.seconds ? Engine::SecondsToTicks(*options.seconds) : -1;
+    if (frameLimit < 0 && tickLimit < 0) {
+        if (options.bot != BotKind::Idle) {
+            tickLimit = Engine::SecondsToTicks(30.0 * 60.0);
+        } else {
+            frameLimit = 300;
+        }
+    }
+    Bot bot(options.bot);
+    const int runs = std::max(1, options.runs);
+    HeadlessRunResult result;
+    for (int run = 1; run <= runs; ++run) {
+        result = HeadlessRunResult{};
+        result.run = run;
+        GameSceneObjects o = FindGameScene();
+        const int64_t startTicks = runtime.clock().scaledTicks;
+        const int64_t startUnscaled = runtime.clock().unscaledTicks;
+        const int64_t startFixed = runtime.clock().fixedStepCount;
+        while ((frameLimit < 0 || result.frames < frameLimit) &&
+               (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
+            if (ResultShown(o)) break;
+            // A run paused forever would never reach a game-time limit.
+            if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
+            if (options.botActs) bot.Step(runtime, o, false);
+            runtime.RunFrame(Engine::FrameTicks30);
+            ++result.frames;
+        }
+        result.gameTicks = runtime.clock().scaledTicks - startTicks;
+        result.fixedSteps = runtime.clock().fixedStepCount - startFixed;
+        FillSummary(runtime, o, options, result);
+        if (options.onRunEnd) options.onRunEnd(result);
+        if (run == runs || !ResultShown(o) || options.bot == BotKind::Idle) break;
+        // Retry as a player would: the result panel's retry button reloads the scene.
+        Engine::Handle<GameScene> finished(o.scene);
+        bool reloaded = false;
+        for (int frame = 0; frame < 30 * 30 && !reloaded; ++frame) {
+            if (options.botActs) bot.Step(runtime, o, true);
+            runtime.RunFrame(Engine::FrameTicks30);
+            o = FindGameScene();
+            reloaded = o.scene && !finished.Get();
+        }
+        if (!reloaded) {
+            Engine::Log::Warning("headless run: the retry button did not start a new run; the batch ends");
+            break;
+        }
+    }
     return result;
 }
 

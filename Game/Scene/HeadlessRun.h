@@ -1,13 +1,16 @@
-// A whole run of the game scene without a window: loads "Game" straight away, steps fixed
-// 1/30-s frames until a limit or the result panel, optionally with a simple bot, and reports the
-// run state's values for the runner's JSON summary.
+// Whole runs of the game scene without a window: loads "Game" straight away, steps fixed
+// 1/30-s frames until a limit or the result panel, optionally played by a bot (Bot.h) that
+// retries from the result panel for a batch of runs, and reports each run's values for the
+// runner's JSON summary.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "Game/Scene/Bot.h"
 #include "Game/Scene/GameSceneBuilder.h"
 
 namespace Engine {
@@ -17,24 +20,36 @@ class Runtime;
 namespace Mirth::Game {
 
 struct HeadlessRunOptions {
+    // Limits of each run.
     std::optional<int64_t> frames;
     std::optional<double> seconds;  // of game time
-    // Taps through the boarding stops and accepts the continue offer.
-    bool bot = false;
+    BotKind bot = BotKind::Idle;
+    // False: the bot names itself in the summary but touches nothing (a replay's touches play).
+    bool botActs = true;
+    // Runs in the batch; after each result but the last the bot taps the retry button.
+    int runs = 1;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // Told about each run as it ends, before the next one starts.
+    std::function<void(const struct HeadlessRunResult&)> onRunEnd;
 };
 
 struct HeadlessRunResult {
-    int64_t frames = 0;
-    // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", "crashes" (runs from Game into Continue or GameEnd), "final_phase" (the
-    // phase the run stopped in), then what the taxi and the passengers add
-    // (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
+    int run = 1;               // 1-based, within the batch
+    int64_t frames = 0;        // frames of this run
+    int64_t gameTicks = 0;     // scaled game time of this run
+    int64_t fixedSteps = 0;    // physics steps of this run
+    // "bot", "run", "runs", "phase", "score", "coins", "stage_level", "spans_of_time_passed",
+    // "continues_left", "result_shown", "crashes", "final_phase", "scene", "deliveries"
+    // (passengers delivered), "boardings" (passengers boarded), "continues_used", "falls",
+    // "penalties", "max_stage_level", "spans_changed", "max_tower_layers", then what the taxi
+    // and the passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a
+    // "passengers" group). Every value is read from the run's own state at its end.
     nlohmann::ordered_json summary;
 };
 
 // Without a limit: a bot run ends at the result (at most 30 minutes of game time), any other
-// run after 300 frames. Every run also ends once the result panel shows.
+// run after 300 frames. Every run also ends once the result panel shows; a batch stops early
+// when a run ends without its result (nothing to retry from). Returns the last run.
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options);
 
 const char* PhaseName(GameSceneEnums::Phase phase);

@@ -187,6 +187,13 @@ void ContinueUI::ClickYes() {
     if (yesButton) yesButton->Click();
 }
 
+std::optional<Engine::Vector2> GameEndUI::RetryScreenPoint() const {
+    Engine::UI::Button* button = retryButton ? retryButton->Button() : nullptr;
+    auto* rect = button ? button->GetComponent<Engine::UI::RectTransform>() : nullptr;
+    if (!rect) return std::nullopt;
+    return rect->ScreenCenter();
+}
+
 std::optional<Engine::Vector2> ContinueUI::YesScreenPoint() const {
     auto* rect = yesButton ? yesButton->GetComponent<Engine::UI::RectTransform>() : nullptr;
     if (!rect) return std::nullopt;

@@ -132,6 +132,7 @@ public:
     // Both buttons off.
     void OnChangeScene();
     bool IsShown() const override;
+    std::optional<Engine::Vector2> RetryScreenPoint() const override;
 
     // "scoreText", "coinText", "bestScoreText" (Texts), "retryButton", "titleButton" (ButtonBases).
     void ReadFields(Engine::TemplateFieldReader& r);

@@ -27,7 +27,7 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         Engine::Runtime rt(Engine::RuntimeSettings{.seed = 7});
         HeadlessRunOptions options;
         options.seconds = 20.0;
-        options.bot = true;
+        options.bot = BotKind::Careful;
         HeadlessRunResult r = RunGameHeadless(rt, options);
         EXPECT_EQ(r.frames, 600);
         const auto& s = r.summary;

@@ -34,7 +34,7 @@ TEST(TrafficRun, ABotThatNeverBrakesCrashesContinuesOnceAndEndsWithTheRecordSave
         {
             Engine::Runtime rt(Engine::RuntimeSettings{.seed = seed});
             HeadlessRunOptions options;
-            options.bot = true;
+            options.bot = BotKind::Reckless;
             options.seconds = 600.0;
             HeadlessRunResult r = RunGameHeadless(rt, options);
             s = r.summary;
@@ -69,7 +69,7 @@ TEST(TrafficRun, DifferentSeedsGiveDifferentTraffic) {
         GameSceneCommonInfo::ResetInstanceForTests();
         Engine::Runtime rt(Engine::RuntimeSettings{.seed = seed});
         HeadlessRunOptions options;
-        options.bot = true;
+        options.bot = BotKind::Reckless;
         options.seconds = 600.0;
         HeadlessRunResult r = RunGameHeadless(rt, options);
         std::filesystem::remove_all(dir);
