@@ -166,6 +166,14 @@ void PlayerPassengerMediator::OnEnterGetOffArea() {
 }
 
 void PlayerPassengerMediator::OnContinue() {
+    // The crash threw every rider off. The taxi's next stop boards whoever waits there: the
+    // rest of a line cut short, or a fresh line where everyone had boarded. The count is the
+    // line's real size, since the taxi waits at the stop until that many ride.
+    isGetOn = false;
+    if (passengerManager) {
+        if (passengerManager->Passengers().empty()) passengerManager->RespawnPassenger();
+        Info().WaitintgPassengerCount().SetValue(static_cast<int>(passengerManager->Passengers().size()));
+    }
     if (viewManager) viewManager->OnContinue();
 }
 

@@ -54,6 +54,10 @@ constexpr float kReachBase = 8.0f;
 constexpr float kVehicleSeconds = 2.2f;
 constexpr float kVehicleBase = 6.0f;
 constexpr float kMovingSpeed = 0.5f;
+constexpr float kRedStopGap = 12.0f;
+// Frames the brake stays held after the last sight of traffic, so one frame's gap in the view
+// does not let the taxi jump back to speed.
+constexpr int64_t kBrakeHoldFrames = 8;
 
 ObstacleManager* Traffic(const GameSceneObjects& scene) {
     auto* side = dynamic_cast<PlayerObstacleMediatorSide*>(scene.traffic);
@@ -113,9 +117,9 @@ bool Bot::TrafficAhead(const GameSceneObjects& scene) {
             if (std::fabs(offset) < half) return true;  // on the crossing now
             const bool coming = (offset < 0.0f && velocity > kMovingSpeed) || (offset > 0.0f && velocity < -kMovingSpeed);
             if (!coming) continue;
-            // Vehicles halt at a red light's stop line; a police car does not.
-            if (red && v->Type() != GameSceneEnums::ObstacleType::PoliceCar && v->IsStopLine()) continue;
             const float gap = std::fabs(offset) - half;
+            // Still short of a red light's stop line it will halt there; a police car does not.
+            if (red && v->Type() != GameSceneEnums::ObstacleType::PoliceCar && !v->IsStopLine() && gap > kRedStopGap) continue;
             if (gap < kVehicleBase + std::fabs(velocity) * kVehicleSeconds) return true;
         }
     }
@@ -181,7 +185,8 @@ void Bot::Step(Engine::Runtime& runtime, const GameSceneObjects& scene, bool all
         return;
     }
     // The one button: in auto-start mode held means brake, in tap mode held means accelerate.
-    const bool brake = kind_ == BotKind::Careful && TrafficAhead(scene);
+    if (kind_ == BotKind::Careful && TrafficAhead(scene)) brakeUntilFrame_ = frame + kBrakeHoldFrames;
+    const bool brake = frame < brakeUntilFrame_;
     const bool hold = TapMode() ? !brake : brake;
     if (hold && !holding_ && frame >= nextTapFrame_) {
         Press(runtime, frame, centre);

@@ -48,6 +48,7 @@ private:
     BotKind kind_;
     bool holding_ = false;
     int64_t nextTapFrame_ = 0;
+    int64_t brakeUntilFrame_ = 0;
 };
 
 }  // namespace Mirth::Game
