@@ -25,9 +25,36 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--seed", "1x"}, "'1x'"},
         {{"--fly"}, "unknown option '--fly'"},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+        {{"--bot", "sleepy"}, "--bot wants careful, reckless or idle, got 'sleepy'"},
+        {{"--runs", "0"}, "'0'"},
+        {{"--runs"}, "--runs needs a value"},
+        {{"--summary", ""}, "--summary wants a file name or -"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    }
+}
+
+TEST(Options, BotsAndBatches) {
+    struct Case { std::vector<std::string> args; std::string bot; int runs; std::string summary; bool headless; };
+    const Case cases[] = {
+        {{"--bot"}, "careful", 1, "", true},
+        {{"--bot", "--seed", "3"}, "careful", 1, "", true},
+        {{"--bot", "reckless"}, "reckless", 1, "", true},
+        {{"--bot", "idle", "--runs", "4", "--summary", "-"}, "idle", 4, "-", true},
+        {{"--summary", "out.jsonl"}, "", 1, "out.jsonl", true},
+        {{"--runs", "2"}, "", 2, "", true},
+        {{}, "", 1, "", false},
+        // A screenshot keeps its own mode.
+        {{"--screenshot", "a.png", "--bot"}, "careful", 1, "", false},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseOptions(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.bot, c.bot);
+        EXPECT_EQ(r.options.runs, c.runs);
+        EXPECT_EQ(r.options.summary, c.summary);
+        EXPECT_EQ(r.options.headless, c.headless);
     }
 }

@@ -1,0 +1,43 @@
+#!/bin/sh
+# The game binary as a designer uses it: the same seed and bot give the same summary and other
+# seeds differ; a recorded batch of runs (a retry through the result panel included) replays to
+# the identical summary lines; a recording made by another version is refused with exit code 2;
+# --summary FILE holds one line per run.
+# usage: product.sh TAXI WORKDIR
+set -eu
+taxi="$1"
+work="$2"
+rm -rf "$work" && mkdir -p "$work"
+# Everything but the wall-clock measure.
+steady() { sed 's/"wall_seconds":[0-9.e+-]*,//'; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$taxi" --headless --bot careful --seed 3 --seconds 60 --data-dir "$work/a" 2>/dev/null | steady > "$work/a.json"
+"$taxi" --headless --bot careful --seed 3 --seconds 60 --data-dir "$work/b" 2>/dev/null | steady > "$work/b.json"
+"$taxi" --headless --bot careful --seed 4 --seconds 60 --data-dir "$work/c" 2>/dev/null | steady > "$work/c.json"
+grep -q '"bot":"careful"' "$work/a.json" || fail "no bot in the summary"
+cmp -s "$work/a.json" "$work/b.json" || fail "seed 3 twice gave two summaries"
+cmp -s "$work/a.json" "$work/c.json" && fail "seeds 3 and 4 gave the same summary"
+
+# Two reckless runs (the first ends at its result and the bot taps retry), recorded and replayed.
+"$taxi" --headless --bot reckless --runs 2 --seed 5 --summary "$work/rec.jsonl" --record "$work/touches.txt" \
+  --data-dir "$work/d" 2>/dev/null
+"$taxi" --headless --replay "$work/touches.txt" --summary - --data-dir "$work/e" 2>/dev/null > "$work/rep.jsonl"
+[ "$(wc -l < "$work/rec.jsonl")" -eq 2 ] || fail "two runs, $(wc -l < "$work/rec.jsonl") summary lines"
+grep -q '"run":2,"runs":2' "$work/rec.jsonl" || fail "no second run"
+steady < "$work/rec.jsonl" > "$work/rec.steady"
+steady < "$work/rep.jsonl" > "$work/rep.steady"
+cmp -s "$work/rec.steady" "$work/rep.steady" || { diff "$work/rec.steady" "$work/rep.steady"; fail "the replay differs"; }
+grep -q '^meta version ' "$work/touches.txt" || fail "the recording names no version"
+grep -q '^meta seed 5$' "$work/touches.txt" || fail "the recording names no seed"
+
+# Another version's recording: said so, exit code 2, no summary.
+sed 's/^meta version .*/meta version 0.0.1-other/' "$work/touches.txt" > "$work/other.txt"
+set +e
+"$taxi" --headless --replay "$work/other.txt" --data-dir "$work/f" > "$work/other.out" 2> "$work/other.err"
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "another version's replay exited with $rc"
+grep -q "recorded by version 0.0.1-other" "$work/other.err" || fail "no word on the version: $(cat "$work/other.err")"
+[ ! -s "$work/other.out" ] || fail "another version's replay still ran"
+echo "ok"
