@@ -68,6 +68,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     HeadlessRunResult result;
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;
+    sceneOptions.parts = options.parts;
     RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
     runtime.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
@@ -117,6 +118,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["crashes"] = crashes;
     s["final_phase"] = PhaseName(info.Phase().Value());
     if (o.taxi) o.taxi->AddRunSummary(s);
+    if (o.passengers) o.passengers->AddRunSummary(s);
     return result;
 }
 
