@@ -118,7 +118,7 @@ bool LocalAdMediation::EnsureOverlay() {
                           b);
         return b;
     };
-    auto makePanel = [&](const char* name, const std::string& title, Engine::Color color,
+    auto makePanel = [&](const char* name, const std::string& title, const std::string& note, Engine::Color color,
                          Handle<UI::Text>& countOut) {
         GameObject* panel = GameObject::Create(name, root->transform());
         AddRect(panel, {0, 0}, {1, 1});
@@ -129,7 +129,7 @@ bool LocalAdMediation::EnsureOverlay() {
         body->AddComponent<UI::Image>()->SetColor(color);
         makeButton(body, &LocalAdMediation::ClickPanel);
         AddLabel(body, "Title", title, 56, {0.5f, 0.5f}, {0, 200}, {560, 100});
-        AddLabel(body, "Note", "(この端末の広告サービス)", 28, {0.5f, 0.5f}, {0, 110}, {560, 60});
+        AddLabel(body, "Note", note, 28, {0.5f, 0.5f}, {0, 110}, {560, 60});
         countOut = AddLabel(body, "CountDown", "", 96, {0.5f, 0.5f}, {0, -80}, {560, 160});
         GameObject* close = GameObject::Create("CloseButton", panel->transform());
         AddRect(close, {1, 1}, {1, 1}, {-80, -120}, {110, 110});
@@ -140,11 +140,6 @@ bool LocalAdMediation::EnsureOverlay() {
         panel->SetActive(false);
         return panel;
     };
-    o.interstitial = makePanel(InterstitialPanelName, "広告", Engine::Color{0.16f, 0.42f, 0.78f, 1.0f},
-                               o.interstitialCount);
-    o.rewarded = makePanel(RewardedPanelName, "動画広告", Engine::Color{0.78f, 0.45f, 0.12f, 1.0f},
-                           o.rewardedCount);
-
     GameObject* banner = GameObject::Create(BannerName, root->transform());
     o.bannerRect = AddRect(banner, {0, 0}, {1, 0}, {0, 0}, {0, kBannerHeight});
     o.bannerRect.Get()->SetPivot({0.5f, 0.0f});
@@ -153,6 +148,12 @@ bool LocalAdMediation::EnsureOverlay() {
     AddLabel(banner, "Label", "広告", 36, {0.5f, 0.5f}, {0, 0}, {600, kBannerHeight});
     banner->SetActive(false);
     o.banner = banner;
+    // The panels come after the banner, so they cover it.
+    o.interstitial = makePanel(InterstitialPanelName, "広告", "(この端末の広告サービス)", Engine::Color{0.16f, 0.42f, 0.78f, 1.0f},
+                               o.interstitialCount);
+    o.rewarded = makePanel(RewardedPanelName, "動画広告", "最後まで見ると特典がもらえます", Engine::Color{0.78f, 0.45f, 0.12f, 1.0f},
+                           o.rewardedCount);
+
 
     UpdatePanelViews();
     return true;
