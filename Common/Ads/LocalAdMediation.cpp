@@ -109,11 +109,12 @@ bool LocalAdMediation::EnsureOverlay() {
     Handle<LocalAdMediationDriver> driverHandle(driver);
 
     // A tap calls the service through the driver, which forgets it when the service goes.
-    auto makeButton = [&](GameObject* go, void (LocalAdMediation::*action)()) {
+    auto makeButton = [&](GameObject* go, std::function<void(LocalAdMediation&)> action) {
         auto* b = go->AddComponent<UI::Button>();
         Engine::Rx::AddTo(b->OnClickAsObservable().Subscribe([driverHandle, action](const Engine::Rx::Unit&) {
                               LocalAdMediationDriver* d = driverHandle.Get();
-                              if (d && d->owner) (d->owner->*action)();
+                              LocalAdMediation* owner = d ? d->owner : nullptr;
+                              if (owner) action(*owner);
                           }),
                           b);
         return b;
@@ -127,14 +128,14 @@ bool LocalAdMediation::EnsureOverlay() {
         GameObject* body = GameObject::Create("Body", panel->transform());
         AddRect(body, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 700});
         body->AddComponent<UI::Image>()->SetColor(color);
-        makeButton(body, &LocalAdMediation::ClickPanel);
+        makeButton(body, [](LocalAdMediation& m) { m.ClickPanel(); });
         AddLabel(body, "Title", title, 56, {0.5f, 0.5f}, {0, 200}, {560, 100});
         AddLabel(body, "Note", note, 28, {0.5f, 0.5f}, {0, 110}, {560, 60});
         countOut = AddLabel(body, "CountDown", "", 96, {0.5f, 0.5f}, {0, -80}, {560, 160});
         GameObject* close = GameObject::Create("CloseButton", panel->transform());
         AddRect(close, {1, 1}, {1, 1}, {-80, -120}, {110, 110});
         close->AddComponent<UI::Image>()->SetColor(Engine::Color{0.85f, 0.85f, 0.85f, 1.0f});
-        makeButton(close, &LocalAdMediation::ClosePanel);
+        makeButton(close, [](LocalAdMediation& m) { m.ClosePanel(); });
         UI::Text* x = AddLabel(close, "Label", "×", 64, {0.5f, 0.5f}, {0, 0}, {110, 110});
         x->SetColor(Engine::Color::Black());
         panel->SetActive(false);
@@ -144,7 +145,7 @@ bool LocalAdMediation::EnsureOverlay() {
     o.bannerRect = AddRect(banner, {0, 0}, {1, 0}, {0, 0}, {0, kBannerHeight});
     o.bannerRect.Get()->SetPivot({0.5f, 0.0f});
     banner->AddComponent<UI::Image>()->SetColor(Engine::Color{0.2f, 0.2f, 0.2f, 0.95f});
-    makeButton(banner, &LocalAdMediation::ClickBanner);
+    makeButton(banner, [](LocalAdMediation& m) { m.ClickBanner(); });
     AddLabel(banner, "Label", "広告", 36, {0.5f, 0.5f}, {0, 0}, {600, kBannerHeight});
     banner->SetActive(false);
     o.banner = banner;
