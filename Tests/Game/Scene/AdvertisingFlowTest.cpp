@@ -1,0 +1,116 @@
+// The crash and continue flow through the real advertising wrapper and the local ad service's
+// panels: the interstitial plays before the continue offer, the rewarded video before the return
+// drive, and every failure of the service (a show that fails, nothing loaded, the player closing
+// the video early) still leads to the offer and grants the continue once.
+#include <gtest/gtest.h>
+
+#include "Common/Ads/AdNetworkManager.h"
+#include "Common/Ads/AdServices.h"
+#include "Common/Ads/LocalAdMediation.h"
+#include "Engine/UI/UI.h"
+#include "Game/Scene/AdNetworkAdvertisement.h"
+#include "Tests/Game/Scene/GameFixture.h"
+
+using namespace Mirth;
+using namespace Mirth::Game;
+using Mirth::Game::Testing::GameFixture;
+using Mirth::Game::Testing::GameFixtureOptions;
+using Phase = GameSceneEnums::Phase;
+
+namespace {
+
+constexpr int kFps = 30;
+constexpr const char* kRewardedClose = "AdMediationOverlay/RewardedVideoPanel/CloseButton";
+
+struct FlowCase {
+    const char* name;
+    AdsMode mode;
+    bool closeVideoEarly;
+    // Frames the interstitial and the rewarded video hold the flow up (about).
+    int interstitialFrames;
+    int rewardedFrames;
+};
+
+class AdvertisingFlowTest : public ::testing::TestWithParam<FlowCase> {
+protected:
+    void SetUp() override {
+        AdNetworkManager::ResetInstanceForTests();
+        AdServices::Reset();
+        GameFixtureOptions o;
+        o.scene.mapTemplate.clear();
+        o.scene.standInBoarding = false;
+        // The analytics lines of the start-up go beside the fixture's other files.
+        o.beforeStart = [](GameSceneObjects& objects) {
+            AdServicesSettings settings;
+            settings.dataFolder = Engine::Prefs::Instance().Folder();
+            settings.adMediation.mode = GetParam().mode;
+            AdServices::Configure(settings);
+            AdNetworkManager::Instance()->Initialize();
+            auto* ads = Engine::GameObject::Create("AdNetworkAdvertisement")->AddComponent<AdNetworkAdvertisement>();
+            objects.scene->advertisement = ads;
+        };
+        game = std::make_unique<GameFixture>(o);
+        local = dynamic_cast<LocalAdMediation*>(AdNetworkManager::Instance()->Service());
+        ASSERT_NE(local, nullptr);
+    }
+    void TearDown() override {
+        game.reset();
+        AdNetworkManager::ResetInstanceForTests();
+        AdServices::Reset();
+    }
+
+    std::unique_ptr<GameFixture> game;
+    LocalAdMediation* local = nullptr;
+};
+
+TEST_P(AdvertisingFlowTest, TheContinueRunsThroughTheAdvertisements) {
+    const FlowCase& c = GetParam();
+    GameFixture& g = *game;
+    StandInTaxiSide* taxi = g.objects.standInTaxi;
+    ASSERT_NE(taxi, nullptr);
+    ASSERT_TRUE(g.StartDriving());
+    ASSERT_TRUE(g.info().IsAdd);
+
+    taxi->Crash();
+    g.Step(2 * kFps + 1);
+    EXPECT_EQ(local->IsShowingPanel(), c.interstitialFrames > 0) << "the interstitial comes 2 s after the crash";
+    int frames = 0;
+    ASSERT_TRUE(g.StepUntil(
+        [&] {
+            ++frames;
+            return g.canvas().continuePanel.shown;
+        },
+        c.interstitialFrames + 10));
+    EXPECT_GE(frames, c.interstitialFrames - 2);
+    EXPECT_FALSE(local->IsShowingPanel());
+
+    ASSERT_TRUE(g.canvas().PressContinueYes());
+    EXPECT_EQ(local->IsShowingPanel(), c.rewardedFrames > 0);
+    if (c.closeVideoEarly) {
+        g.Step(kFps);
+        ASSERT_TRUE(Engine::UI::Press(kRewardedClose));
+    }
+    frames = 0;
+    ASSERT_TRUE(g.StepUntil(
+        [&] {
+            ++frames;
+            return g.phase() == Phase::ReturnFromContinue;
+        },
+        c.rewardedFrames + 10));
+    EXPECT_GE(frames, c.closeVideoEarly ? 0 : c.rewardedFrames - 2);
+    EXPECT_FALSE(local->IsShowingPanel());
+    ASSERT_TRUE(g.StepUntilPhase(Phase::Game, 90));
+    g.Step(kFps);
+    EXPECT_EQ(taxi->continueCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AdvertisingFlowTest,
+    ::testing::Values(FlowCase{"Normal", AdsMode::Normal, false, 3 * kFps, 5 * kFps},
+                      FlowCase{"NormalVideoClosedEarly", AdsMode::Normal, true, 3 * kFps, 5 * kFps},
+                      FlowCase{"Instant", AdsMode::Instant, false, 0, 0},
+                      FlowCase{"Fail", AdsMode::Fail, false, 0, 0},
+                      FlowCase{"None", AdsMode::None, false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
