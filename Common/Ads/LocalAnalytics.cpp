@@ -41,8 +41,12 @@ void LocalSocial::Init(std::function<void()> onInitialized) {
     if (!r.ok) Engine::Log::Warning("LocalSocial: " + r.error);
     initialized_ = true;
     if (!onInitialized) return;
-    if (!MainThreadQueue::ForCurrentRuntime().Post(std::move(onInitialized))) {
-        Engine::Log::Warning("LocalSocial: no running engine to report the start-up to");
+    // Without an engine there is no next frame: report at once.
+    MainThreadQueue queue = MainThreadQueue::ForCurrentRuntime();
+    if (queue.IsAlive()) {
+        queue.Post(std::move(onInitialized));
+    } else {
+        onInitialized();
     }
 }
 

@@ -39,7 +39,7 @@ class LocalSocial final : public ISocialService {
 public:
     static constexpr const char* ServiceName = "social";
     explicit LocalSocial(std::shared_ptr<JsonLinesFile> file) : file_(std::move(file)) {}
-    // Records "Initialize" and calls back at the start of the next frame.
+    // Records "Initialize" and calls back at the start of the next frame (at once without an engine).
     void Init(std::function<void()> onInitialized) override;
     // Records "ActivateApp" (only once initialised; before that the call is logged and dropped).
     void ActivateApp() override;
