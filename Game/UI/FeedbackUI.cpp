@@ -80,30 +80,40 @@ void FloatingUI::ReadFields(Engine::TemplateFieldReader& r) {
 FloatingUIPool::FloatingUIPool(Engine::TemplateRef labelTemplate, Engine::Transform* parent)
     : template_(std::move(labelTemplate)), parent_(parent ? parent->gameObject() : nullptr) {}
 
-FloatingUI* FloatingUIPool::Rent() {
-    while (!stored_.empty()) {
-        FloatingUI* ui = stored_.back().Get();
-        stored_.pop_back();
-        if (!ui) continue;  // destroyed while stored
-        ui->gameObject()->SetActive(true);
-        return ui;
-    }
+FloatingUI* FloatingUIPool::TemplateLabel() {
+    if (FloatingUI* t = templateLabel_.Get()) return t;
     if (!template_) return nullptr;
+    Engine::Transform* parent = parent_ ? parent_->transform() : nullptr;
     std::string error;
-    Engine::GameObject* o = Engine::Templates::Instantiate(template_.tpl, parent_ ? parent_->transform() : nullptr, &error);
-    FloatingUI* ui = o ? o->GetComponent<FloatingUI>() : nullptr;
-    if (!ui) {
+    Engine::GameObject* o = Engine::Templates::Instantiate(template_.tpl, parent, &error);
+    FloatingUI* t = o ? o->GetComponent<FloatingUI>() : nullptr;
+    if (!t) {
         Engine::Log::Error("FloatingUIPool: no label from " + template_.address + ": " + error);
+        if (o) Engine::Destroy(o);
         return nullptr;
     }
-    o->SetActive(true);
-    return ui;
+    o->SetActive(false);
+    t->SetParentObj(parent);
+    templateLabel_ = t;
+    return t;
+}
+
+FloatingUI* FloatingUIPool::Rent() {
+    FloatingUI* t = TemplateLabel();
+    if (!t) return nullptr;
+    return t->GetTemplate(parent_ ? parent_->transform() : nullptr);
 }
 
 void FloatingUIPool::Return(FloatingUI* ui) {
-    if (!ui) return;
-    ui->gameObject()->SetActive(false);
-    stored_.emplace_back(ui);
+    if (ui) ui->Release();
+}
+
+size_t FloatingUIPool::StoredCount() const {
+    FloatingUI* t = templateLabel_.Get();
+    if (!t) return 0;
+    size_t n = 0;
+    for (const auto& entry : t->LoadedLists()) n += !entry.isUsing && entry.copy.Alive();
+    return n;
 }
 
 void PlaceAtScreenPointOf(FloatingUI* ui, const Engine::Vector3& worldPos) {
