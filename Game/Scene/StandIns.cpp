@@ -49,16 +49,4 @@ void StandInPassengerMediator::OnGetOff() {
     info.WaitintgPassengerCount().SetValue(groupSize);
 }
 
-void StandInAdvertisement::ShowInterstitial(std::function<void()> success, std::function<void()>) {
-    Engine::Rx::DelayFrame(this, frames).Subscribe([success](const Unit&) {
-        if (success) success();
-    });
-}
-
-void StandInAdvertisement::ShowRewardVideo(std::function<void()> onCompleted, std::function<void()>) {
-    Engine::Rx::DelayFrame(this, frames).Subscribe([onCompleted](const Unit&) {
-        if (onCompleted) onCompleted();
-    });
-}
-
 }  // namespace Mirth::Game

@@ -1,7 +1,6 @@
-// The game scene's default traffic, passenger and advertisement sides where the full part lives
-// elsewhere: no cross traffic, a passenger side that boards and pays whole groups, and
-// advertisements that play without an ad network. GameSceneBuilder.cpp names each one once, in
-// its Default... functions.
+// The game scene's default traffic and passenger sides where the full part lives elsewhere: no
+// cross traffic, and a passenger side that boards and pays whole groups. GameSceneBuilder.cpp
+// names each one once, in its Default... functions.
 #pragma once
 #include <functional>
 
@@ -49,19 +48,6 @@ private:
     void OnGetOff();
     Engine::Rx::EventStream<ScoreEvent> score_;
     bool boardingPending_ = false;
-};
-
-// Advertisements without an ad network: each one "plays" for `frames` frames (frames run on at
-// time scale 0 too) and then reports success.
-class StandInAdvertisement : public Engine::Component, public IAdvertisement {
-public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInAdvertisement";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void ShowInterstitial(std::function<void()> success, std::function<void()> error) override;
-    void ShowRewardVideo(std::function<void()> onCompleted, std::function<void()> error) override;
-
-    int frames = 30;
 };
 
 }  // namespace Mirth::Game

@@ -1,5 +1,5 @@
-// The crash and continue flow through the real advertising wrapper and the local ad service's
-// panels: the interstitial plays before the continue offer, the rewarded video before the return
+// The crash and continue flow through the game scene's own advertisements (the wrapper over the
+// local ad service's panels): the interstitial plays before the continue offer, the rewarded video before the return
 // drive, and every failure of the service (a show that fails, nothing loaded, the player closing
 // the video early) still leads to the offer and grants the continue once.
 #include <gtest/gtest.h>
@@ -38,16 +38,14 @@ protected:
         AdServices::Reset();
         GameFixtureOptions o;
         o.scene.mapTemplate.clear();
-        o.scene.standInBoarding = false;
-        // The analytics lines of the start-up go beside the fixture's other files.
-        o.beforeStart = [](GameSceneObjects& objects) {
+        o.doubles = {.taxi = true, .canvas = true, .traffic = true, .passengers = true};
+        // Started as the boot does, before the run; the analytics lines go beside the save.
+        o.beforeStart = [](GameSceneObjects&) {
             AdServicesSettings settings;
             settings.dataFolder = Engine::Prefs::Instance().Folder();
             settings.adMediation.mode = GetParam().mode;
             AdServices::Configure(settings);
             AdNetworkManager::Instance()->Initialize();
-            auto* ads = Engine::GameObject::Create("AdNetworkAdvertisement")->AddComponent<AdNetworkAdvertisement>();
-            objects.scene->advertisement = ads;
         };
         game = std::make_unique<GameFixture>(o);
         local = dynamic_cast<LocalAdMediation*>(AdNetworkManager::Instance()->Service());
@@ -66,7 +64,9 @@ protected:
 TEST_P(AdvertisingFlowTest, TheContinueRunsThroughTheAdvertisements) {
     const FlowCase& c = GetParam();
     GameFixture& g = *game;
-    StandInTaxiSide* taxi = g.objects.standInTaxi;
+    ASSERT_NE(dynamic_cast<AdNetworkAdvertisement*>(g.objects.advertisement), nullptr)
+        << "the scene's own advertisements go through the wrapper";
+    Testing::ScriptedTaxiSide* taxi = g.doubles().taxi;
     ASSERT_NE(taxi, nullptr);
     ASSERT_TRUE(g.StartDriving());
     ASSERT_TRUE(g.info().IsAdd);
