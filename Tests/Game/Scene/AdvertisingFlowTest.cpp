@@ -1,8 +1,9 @@
 // The crash and continue flow through the game scene's own advertisements (the wrapper over the
-// local ad service's panels): the interstitial plays before the continue offer, the rewarded video before the return
-// drive, and every failure of the service (a show that fails, nothing loaded, the player closing
-// the video early) still leads to the offer and grants the continue once; and the same run on the
-// game's own canvas, as the window shows it, with its answer in analytics.jsonl.
+// local ad service's panels): the interstitial plays before the continue offer, the rewarded
+// video before the return drive, and every failure of the service (a show that fails, nothing
+// loaded, the player closing the video early) still leads to the offer and grants the continue
+// once; and the same run on the game's own canvas, as the window shows it, with its answer in
+// analytics.jsonl.
 #include <gtest/gtest.h>
 
 #include <chrono>
