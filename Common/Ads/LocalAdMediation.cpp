@@ -90,14 +90,13 @@ LocalAdMediation::~LocalAdMediation() {
     if (overlay_) {
         if (auto* d = overlay_->driver.Get()) d->owner = nullptr;
         if (auto* root = overlay_->root.Get()) Engine::Destroy(root);
-        delete overlay_;
     }
 }
 
 bool LocalAdMediation::EnsureOverlay() {
     if (overlay_ && overlay_->root.Alive()) return true;
     if (!Engine::Runtime::Current()) return false;
-    if (!overlay_) overlay_ = new Overlay();
+    if (!overlay_) overlay_ = std::make_unique<Overlay>();
     Overlay& o = *overlay_;
     GameObject* root = GameObject::Create(OverlayName);
     root->DontDestroyOnLoad();

@@ -8,6 +8,7 @@
 // every show fails) and none (nothing ever loads). Timing counts unscaled time, so ads play on
 // while the game is paused. Events arrive on the main thread, inside the frame that caused them.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,7 +130,7 @@ private:
     std::optional<Showing> showing_;
 
     struct Overlay;
-    Overlay* overlay_ = nullptr;  // owned; its objects belong to the runtime
+    std::unique_ptr<Overlay> overlay_;  // handles only: the objects belong to the runtime
 };
 
 // Drives a LocalAdMediation from the overlay object: ticks it every frame and keeps the banner
