@@ -1,7 +1,8 @@
 // The analytics wrapper: starts the analytics service, then sends events while it is ready.
 // Events asked for earlier are written to the framework log and dropped. The service answers its
 // start-up check on a thread of its own; the answer is moved to the main thread through the
-// engine's job queue before anything else happens, and IsInitialized() may be read from any thread.
+// engine's job queue before anything else happens (with no engine running, it is handled where it
+// arrives), and IsInitialized() may be read from any thread.
 #pragma once
 #include <functional>
 #include <string>
