@@ -1,11 +1,7 @@
-// The game scene's default traffic and passenger sides where the full part lives elsewhere: no
-// cross traffic, and a passenger side that boards and pays whole groups. GameSceneBuilder.cpp
-// names each one once, in its Default... functions.
+// The game scene's default traffic side where the full part lives elsewhere: no cross traffic.
+// GameSceneBuilder.cpp names it once, in its Default... functions.
 #pragma once
-#include <functional>
-
 #include "Engine/Core/Component.h"
-#include "Engine/Rx/Rx.h"
 #include "Game/Scene/GameSceneCollaborators.h"
 
 namespace Mirth::Game {
@@ -21,33 +17,6 @@ public:
     void DoFixedUpdate(float) override {}
     void OnReturnFromGS() override {}
     void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime) override {}
-};
-
-// The smallest delivery loop: a group of groupSize waits at the stop; the taxi entering the
-// boarding area takes all of them aboard boardSeconds later; the drop-off pays ScorePerPassenger
-// coins each (no tower, no layer bonus, no falls), counts them as delivered, shows one score
-// label and puts a new group at the stop.
-class StandInPassengerMediator : public Engine::Component, public IPassengerMediator {
-public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInPassengerMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void Initialize(PlayerInfo*, PlayerCharacter*, const MapData&) override;
-    void DoFixedUpdate(float) override {}
-    void OnContinue() override {}
-    Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const override { return score_.AsObservable(); }
-    Engine::Rx::Observable<Unit> OnPenaltyObservable() const override { return Engine::Rx::Observable<Unit>::Never(); }
-
-    // The taxi whose area events it follows (wired by the builder).
-    ITaxiSide* taxi = nullptr;
-    int groupSize = 4;
-    double boardSeconds = 1.0;
-
-private:
-    void OnGetOn();
-    void OnGetOff();
-    Engine::Rx::EventStream<ScoreEvent> score_;
-    bool boardingPending_ = false;
 };
 
 }  // namespace Mirth::Game
