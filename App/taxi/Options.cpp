@@ -30,6 +30,9 @@ std::string UsageText() {
            "  --record FILE       record the seed, the version, the options and every touch\n"
            "  --replay FILE       replay a recording (its seed, bot, runs, limits and mode);\n"
            "                      one made by another version is refused (exit code 2)\n"
+           "  --ads MODE          advertisements: normal (panels that play out), instant (ready and\n"
+           "                      done at once), fail (every show fails), none (nothing loads);\n"
+           "                      default instant headless, normal in the window\n"
            "  --help              show this text\n"
            "Modes: windowed (the default), --headless (no window, no audio device, 1/30 s\n"
            "frames as fast as the machine allows; --bot, --runs and --summary imply it) and\n"
@@ -108,6 +111,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.record)) return r;
         } else if (a == "--replay") {
             if (!value(o.replay)) return r;
+        } else if (a == "--ads") {
+            if (!value(v)) return r;
+            if (v != "normal" && v != "instant" && v != "fail" && v != "none") {
+                r.error = "--ads wants normal, instant, fail or none, got '" + v + "'";
+                return r;
+            }
+            o.ads = v;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;

@@ -11,6 +11,8 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Common/Ads/AdServices.h"
+#include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
@@ -51,6 +53,7 @@ Engine::InputSystem::RecordingMeta RecordingMeta(const App::Options& o) {
             {"bot", o.bot.empty() ? "none" : o.bot},
             {"runs", std::to_string(o.runs)},
             {"tap_mode", o.tapMode ? "1" : "0"},
+            {"ads", o.ads.empty() ? "default" : o.ads},
             {"frames", LimitText(o.frames)},
             {"seconds", LimitText(o.seconds)}};
 }
@@ -82,6 +85,7 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     if (const std::string* v = find("bot"); v && *v != "none") args.insert(args.end(), {"--bot", *v});
     if (const std::string* v = find("runs")) args.insert(args.end(), {"--runs", *v});
     if (const std::string* v = find("tap_mode"); v && *v == "1") args.push_back("--tap-mode");
+    if (const std::string* v = find("ads"); v && *v != "default") args.insert(args.end(), {"--ads", *v});
     if (const std::string* v = find("frames"); v && *v != "none") args.insert(args.end(), {"--frames", *v});
     if (const std::string* v = find("seconds"); v && *v != "none") args.insert(args.end(), {"--seconds", *v});
     App::ParseResult recorded = App::ParseOptions(args);
@@ -93,14 +97,16 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     o.bot = recorded.options.bot;
     o.runs = recorded.options.runs;
     o.tapMode = recorded.options.tapMode;
+    o.ads = recorded.options.ads;
     o.frames = recorded.options.frames;
     o.seconds = recorded.options.seconds;
     return true;
 }
 
-// What every run does before its first frame: open the preference storage and start the
-// API client (it creates and stores the device identifier; no request is sent).
-bool StartServices(const App::Options& o, Engine::Runtime& runtime) {
+// What every run does before its first frame: open the preference storage, start the API client
+// (it creates and stores the device identifier; no request is sent) and start the advertising and
+// analytics services as the boot does (analytics.jsonl goes beside the preferences).
+bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -110,6 +116,11 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    Mirth::AdServicesSettings ads;
+    ads.dataFolder = o.dataDir;
+    ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    Mirth::AdServices::Configure(ads);
+    Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -185,7 +196,7 @@ int RunHeadless(const App::Options& o) {
     }
     std::ostream& out = summaryFile.is_open() ? static_cast<std::ostream&>(summaryFile) : std::cout;
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
-    if (!StartServices(o, runtime)) {
+    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) {
         StopServices();
         return 2;
     }
@@ -224,7 +235,7 @@ int RunHeadless(const App::Options& o) {
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    if (!StartServices(o, runtime)) {
+    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) {
         StopServices();
         return 2;
     }
@@ -248,7 +259,7 @@ int RunWindowed(const App::Options& o) {
         std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
         return 1;
     }
-    if (!StartServices(o, runtime)) return 2;
+    if (!StartServices(o, runtime, Mirth::AdsMode::Normal)) return 2;
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };

@@ -78,6 +78,7 @@ void FillSummary(Engine::Runtime& runtime, const GameSceneObjects& o, const Head
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;
+    sceneOptions.parts = options.parts;
     RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
     runtime.scenes().LoadSceneNow(GameSceneName);
 

@@ -29,6 +29,8 @@ struct HeadlessRunOptions {
     // Runs in the batch; after each result but the last the bot taps the retry button.
     int runs = 1;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
+    GameSceneFactories parts;
     // Told about each run as it ends, before the next one starts.
     std::function<void(const struct HeadlessRunResult&)> onRunEnd;
 };

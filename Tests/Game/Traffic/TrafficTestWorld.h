@@ -33,9 +33,8 @@ using LightType = GameSceneEnums::LightType;
 class Dispatcher : public Engine::Component {
 public:
     PlayerObstacleMediator* mediator = nullptr;
-    bool running = true;
     void FixedUpdate() override {
-        if (running && mediator) mediator->DoFixedUpdate(Engine::Time::fixedDeltaTime());
+        if (mediator) mediator->DoFixedUpdate(Engine::Time::fixedDeltaTime());
     }
 };
 
