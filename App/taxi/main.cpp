@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/DemoScene.h"
@@ -272,6 +275,28 @@ int RunWindowed(const App::Options& o) {
     };
     // The mouse is one finger; positions go through the letterboxed play area.
     Engine::Platform::ConnectTouchInput(app, runtime);
+    // F12 saves what the window shows into the data folder.
+    const std::filesystem::path shots = o.dataDir.empty() ? Engine::Prefs::DefaultFolder() : std::filesystem::path(o.dataDir);
+    int shotCount = 0;
+    app.AddEventListener([&app, &shots, &shotCount](const SDL_Event& e) {
+        if (e.type != SDL_KEYDOWN || e.key.keysym.sym != SDLK_F12 || e.key.repeat) return;
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        char name[64];
+        std::snprintf(name, sizeof name, "screenshot-%lld-%d.png", static_cast<long long>(std::time(nullptr)), ++shotCount);
+        app.RequestScreenshot((shots / name).string());
+    });
+    // --frames and --seconds end a windowed run too.
+    if (o.frames || o.seconds) {
+        const int64_t frameLimit = o.frames ? *o.frames : -1;
+        const int64_t tickLimit = o.seconds ? Engine::SecondsToTicks(*o.seconds) : -1;
+        runtime.AddHook(Engine::Phase::EndOfFrame, 1000, [&app, &runtime, frameLimit, tickLimit] {
+            if ((frameLimit >= 0 && runtime.clock().frameCount >= frameLimit) ||
+                (tickLimit >= 0 && runtime.clock().scaledTicks >= tickLimit)) {
+                app.RequestQuit();
+            }
+        });
+    }
     BuildFirstScene(runtime);
     return app.Run(runtime);
 }

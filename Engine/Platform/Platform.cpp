@@ -277,6 +277,10 @@ bool App::Step(Runtime& rt) {
         SDL_GL_MakeCurrent(window_, glContext_);
         Render::FrameTarget target{0, drawableW_, drawableH_, playArea_};
         backend_->RenderFrame(rt, target);
+        if (!screenshotPath_.empty()) {
+            if (Render::CaptureScreenshot(screenshotPath_)) Log::Info("Screenshot written to " + screenshotPath_);
+            screenshotPath_.clear();
+        }
         if (debugGui_) DebugGui::Render();
         SDL_GL_SwapWindow(window_);
     }

@@ -86,6 +86,9 @@ public:
     // False once the loop should end.
     bool Step(Runtime& rt);
     void RequestQuit() { quitRequested_ = true; }
+    // Writes the next drawn frame (the game, without the debug GUI) to a PNG file; the result is
+    // logged.
+    void RequestScreenshot(std::string pngPath) { screenshotPath_ = std::move(pngPath); }
 
     bool focused() const { return focused_; }
     bool visible() const { return visible_; }
@@ -106,6 +109,7 @@ private:
     void SetVisible(bool v, Runtime& rt);
 
     AppConfig config_;
+    std::string screenshotPath_;
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;
     std::unique_ptr<Render::GLBackend> backend_;
