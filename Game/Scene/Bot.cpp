@@ -47,7 +47,11 @@ float Cross(Engine::Vector2 a, Engine::Vector2 b) { return a.x * b.y - a.y * b.x
 // Lengths in metres, times in seconds. A crossing further ahead than the stopping reach is no
 // concern yet; one the taxi's nose is already in is driven through rather than stopped on.
 constexpr float kCrossingHalfWidth = 3.5f;
-constexpr float kStopMargin = 2.0f;
+// The taxi's nose is in the lane once the lane's middle is this close ahead of its centre.
+constexpr float kNoseInLane = 3.5f;
+// Faster than this the taxi slows down for a vehicle waiting at the crossing's stop line, whose
+// light may turn at any moment.
+constexpr float kCautiousSpeed = 15.0f;
 constexpr float kReachSeconds = 1.1f;
 constexpr float kReachBase = 8.0f;
 // A vehicle is coming when it would reach the crossing within this time (or is on it).
@@ -99,7 +103,7 @@ bool Bot::TrafficAhead(const GameSceneObjects& scene) {
         if (std::fabs(denom) < 0.2f) continue;  // running alongside, not across
         const Engine::Vector2 toLane = a - taxiPos;
         const float ahead = Cross(toLane, along) / denom;
-        if (ahead < kCrossingHalfWidth + kStopMargin - 1.0f || ahead > reach + kCrossingHalfWidth) continue;
+        if (ahead < kNoseInLane || ahead > reach + kCrossingHalfWidth) continue;
         const Engine::Vector2 crossing = taxiPos + heading * ahead;
 
         // A warning arrow: a fast vehicle enters this lane within the second.
@@ -116,8 +120,11 @@ bool Bot::TrafficAhead(const GameSceneObjects& scene) {
             const float half = kCrossingHalfWidth + v->BodyLength() * 0.5f;
             if (std::fabs(offset) < half) return true;  // on the crossing now
             const bool coming = (offset < 0.0f && velocity > kMovingSpeed) || (offset > 0.0f && velocity < -kMovingSpeed);
-            if (!coming) continue;
             const float gap = std::fabs(offset) - half;
+            if (!coming) {
+                if (v->IsStopLine() && gap < kRedStopGap && speed > kCautiousSpeed) return true;
+                continue;
+            }
             // Still short of a red light's stop line it will halt there; a police car does not.
             if (red && v->Type() != GameSceneEnums::ObstacleType::PoliceCar && !v->IsStopLine() && gap > kRedStopGap) continue;
             if (gap < kVehicleBase + std::fabs(velocity) * kVehicleSeconds) return true;
