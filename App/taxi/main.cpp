@@ -110,6 +110,15 @@ bool ApplyRecording(App::Options& o, std::string& error) {
 // (it creates and stores the device identifier; no request is sent) and start the advertising and
 // analytics services as the boot does (analytics.jsonl goes beside the preferences).
 bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
+    // A replay that cannot be read stops the program before anything starts.
+    auto& input = runtime.GetService<Engine::InputSystem>();
+    if (!o.replay.empty() && !input.StartReplay(o.replay)) {
+        Engine::Log::Error("taxi: cannot replay input from " + o.replay);
+        return false;
+    }
+    if (!o.record.empty() && !input.StartRecording(o.record, RecordingMeta(o))) {
+        Engine::Log::Error("taxi: cannot record input to " + o.record);
+    }
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -126,14 +135,6 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
-    auto& input = runtime.GetService<Engine::InputSystem>();
-    if (!o.record.empty() && !input.StartRecording(o.record, RecordingMeta(o))) {
-        Engine::Log::Error("taxi: cannot record input to " + o.record);
-    }
-    if (!o.replay.empty() && !input.StartReplay(o.replay)) {
-        Engine::Log::Error("taxi: cannot replay input from " + o.replay);
-        return false;
-    }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
     // The log viewer opens with a swipe of the primary finger (the mouse).
     QK::LogViewer::SetPointerSource([&runtime] {
@@ -199,10 +200,7 @@ int RunHeadless(const App::Options& o) {
     }
     std::ostream& out = summaryFile.is_open() ? static_cast<std::ostream&>(summaryFile) : std::cout;
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
-    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) {
-        StopServices();
-        return 2;
-    }
+    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) return 2;
     auto wallStart = std::chrono::steady_clock::now();
     Mirth::Game::HeadlessRunOptions run;
     if (o.frames) run.frames = *o.frames;
@@ -238,10 +236,7 @@ int RunHeadless(const App::Options& o) {
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) {
-        StopServices();
-        return 2;
-    }
+    if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) return 2;
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);

@@ -103,6 +103,8 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         const int64_t startFixed = runtime.clock().fixedStepCount;
         while ((frameLimit < 0 || result.frames < frameLimit) &&
                (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
+            // A scene that is not there yet (or is being loaded) is looked for again.
+            if (!o.scene) o = FindGameScene();
             if (ResultShown(o)) break;
             // A run paused forever would never reach a game-time limit.
             if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;

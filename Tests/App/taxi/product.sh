@@ -40,4 +40,13 @@ set -e
 [ "$rc" -eq 2 ] || fail "another version's replay exited with $rc"
 grep -q "recorded by version 0.0.1-other" "$work/other.err" || fail "no word on the version: $(cat "$work/other.err")"
 [ ! -s "$work/other.out" ] || fail "another version's replay still ran"
+
+# A damaged recording: said so, exit code 2.
+{ head -n 9 "$work/touches.txt"; echo "12 0 375 667 Q"; } > "$work/damaged.txt"
+set +e
+"$taxi" --headless --replay "$work/damaged.txt" --data-dir "$work/g" > "$work/damaged.out" 2> "$work/damaged.err"
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "a damaged replay exited with $rc"
+grep -q "cannot replay" "$work/damaged.err" || fail "no word on the damaged replay: $(cat "$work/damaged.err")"
 echo "ok"
