@@ -98,13 +98,19 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         result = HeadlessRunResult{};
         result.run = run;
         GameSceneObjects o = FindGameScene();
+        Engine::Handle<GameScene> current(o.scene);
+        // The scene's parts die with it (a reload by a panel's button): look again.
+        auto refresh = [&] {
+            if (current.Get()) return;
+            o = FindGameScene();
+            current = o.scene;
+        };
         const int64_t startTicks = runtime.clock().scaledTicks;
         const int64_t startUnscaled = runtime.clock().unscaledTicks;
         const int64_t startFixed = runtime.clock().fixedStepCount;
         while ((frameLimit < 0 || result.frames < frameLimit) &&
                (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
-            // A scene that is not there yet (or is being loaded) is looked for again.
-            if (!o.scene) o = FindGameScene();
+            refresh();
             if (ResultShown(o)) break;
             // A run paused forever would never reach a game-time limit.
             if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
@@ -112,6 +118,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             runtime.RunFrame(Engine::FrameTicks30);
             ++result.frames;
         }
+        refresh();
         result.gameTicks = runtime.clock().scaledTicks - startTicks;
         result.fixedSteps = runtime.clock().fixedStepCount - startFixed;
         FillSummary(runtime, o, options, result);
