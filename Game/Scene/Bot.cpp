@@ -44,11 +44,14 @@ using Phase = GameSceneEnums::Phase;
 Engine::Vector2 Flat(const Engine::Vector3& v) { return {v.x, v.z}; }
 float Cross(Engine::Vector2 a, Engine::Vector2 b) { return a.x * b.y - a.y * b.x; }
 
-// Lengths in metres, times in seconds. A crossing further ahead than the stopping reach is no
-// concern yet; one the taxi's nose is already in is driven through rather than stopped on.
+// Lengths in metres, times in seconds. A crossing further ahead than the stopping reach
+// (kReachBase + speed * kReachSeconds) is no concern yet; one the taxi's nose is already in is
+// driven through rather than stopped on.
 constexpr float kCrossingHalfWidth = 3.5f;
 // The taxi's nose is in the lane once the lane's middle is this close ahead of its centre.
 constexpr float kNoseInLane = 3.5f;
+// Further from the lane's line than this, a vehicle is not driving it (thrown off by a crash).
+constexpr float kOffLane = 6.0f;
 // Faster than this the taxi slows down for a vehicle waiting at the crossing's stop line, whose
 // light may turn at any moment.
 constexpr float kCautiousSpeed = 15.0f;
@@ -58,6 +61,7 @@ constexpr float kReachBase = 8.0f;
 constexpr float kVehicleSeconds = 2.2f;
 constexpr float kVehicleBase = 6.0f;
 constexpr float kMovingSpeed = 0.5f;
+// A vehicle this far short of the crossing, or less, may be past stopping for a light.
 constexpr float kRedStopGap = 12.0f;
 // Frames the brake stays held after the last sight of traffic, so one frame's gap in the view
 // does not let the taxi jump back to speed.
@@ -115,7 +119,7 @@ bool Bot::TrafficAhead(const GameSceneObjects& scene) {
             const Engine::Vector2 pos = Flat(v->transform()->position());
             const float offset = glm::dot(pos - crossing, along);  // + past the crossing in +along
             const float across = std::fabs(Cross(pos - crossing, along));
-            if (across > 6.0f) continue;  // another lane's vehicle straying near
+            if (across > kOffLane) continue;
             const float velocity = glm::dot(Flat(v->Rb()->velocity()), along);
             const float half = kCrossingHalfWidth + v->BodyLength() * 0.5f;
             if (std::fabs(offset) < half) return true;  // on the crossing now
