@@ -92,7 +92,7 @@ TEST_P(StopTutorialTest, FollowsItsStates) {
         case Dismiss::TapPauseButton: TapAt(Centre("GameSceneCanvas/Header/Bar/PauseButton")); break;
         case Dismiss::Crash: taxi->Crash(); break;
     }
-    game->Step(c.action == Dismiss::Crash ? 1 : 3);
+    game->Step(c.action == Dismiss::Crash ? 1 : 6);  // past the finger's release
     EXPECT_EQ(StateOf(stop->GetAnimator()), c.stateAfter);
     EXPECT_TRUE(stop->IsPlaying()) << "playing lasts until the fade-out has ended";
     if (c.action == Dismiss::TapPauseButton) EXPECT_EQ(game->phase(), GameSceneEnums::Phase::Pause);
