@@ -425,6 +425,12 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     json stopMark = Mesh("BusStopSign", "Cube", Material("BusStopSign", 0xF2C14E));
     Transform(stopMark, layout.spawn.x + 1.5f, 1.6f, layout.spawn.z + 0.6f);
     Scale(stopMark, 0.25f, 3.2f, 0.25f);
+    // The sign with the waiting count stands behind the stop, turned towards the diagonal view.
+    json countBoard;
+    countBoard["template"] = "Templates/Map/CountBulletinBoard";
+    countBoard["name"] = "CountBulletinBoard";
+    countBoard["transform"]["position"] = Vec(layout.spawn.x + 3.5f, 0.0f, layout.spawn.z + 2.0f);
+    countBoard["transform"]["rotation"] = Vec(0.0f, -20.0f, 0.0f);
 
     // Lanes, lights, stop lines, crossings.
     json lanes = Node("Lanes"), lights = Node("TrafficLights"), stopLines = Node("StopLines"),
@@ -631,6 +637,7 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     AddChild(root, std::move(turn));
     AddChild(root, std::move(points));
     AddChild(areas, std::move(stopMark));
+    AddChild(areas, std::move(countBoard));
     AddChild(root, std::move(areas));
     AddChild(root, std::move(lanes));
     AddChild(root, std::move(lights));
