@@ -59,6 +59,7 @@ void CameraController::Initialize(Engine::Transform* character, const MapData& m
             cam->SetPosition(settings.InitPosition);
             cam->SetRotation(settings.InitRotation);
             camera->SetPhysical(settings.FocalLength, diagonalSensorSize, diagonalGateFit);
+            camera->SetLensShift(diagonalLensShift);
             if (map.upperEdgePoint) SetZ(map.upperEdgePoint, settings.FarTurningPointZ);
             if (map.lowerEdgePoint) SetZ(map.lowerEdgePoint, settings.NearTurningPointZ);
             break;
@@ -163,6 +164,7 @@ void CameraController::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("camera", camera);
     r.Optional("distanceFromPlayer", distanceFromPlayer);
     r.Optional("diagonalSensorSize", diagonalSensorSize);
+    r.Optional("diagonalLensShift", diagonalLensShift);
     r.json().OptionalEnum("diagonalGateFit", diagonalGateFit,
                    {{"None", Engine::GateFitMode::None},
                     {"Vertical", Engine::GateFitMode::Vertical},
