@@ -27,6 +27,8 @@
 #include "Game/Camera/CameraController.h"
 #include "Engine/Render/Camera.h"
 #include "Game/Scene/PlayerControllerTaxiSide.h"
+#include "Game/Scene/PlayerObstacleMediatorSide.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Taxi/InputManager.h"
 #include "Game/Taxi/PlayerCharacterGenerator.h"
 #include "Game/Taxi/PlayerController.h"
@@ -87,9 +89,8 @@ IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     return bare->AddComponent<GameSceneCanvas>();
 }
 
-IObstacleMediator* DefaultTraffic(const GameSceneBuild&) {
-    return NewPart<NoTrafficObstacleMediator>("PlayerObstacleMediator");
-}
+// The cross traffic from its template; without it (logged) the run plays on empty roads.
+IObstacleMediator* DefaultTraffic(const GameSceneBuild&) { return PlayerObstacleMediatorSide::Build(); }
 
 // The passenger side from its template (the mediator with the waiting line, and the penalty
 // labels' canvas); a template that cannot be built leaves a mediator without a line (logged).
@@ -122,6 +123,7 @@ Part* Make(const std::function<Part*(const GameSceneBuild&)>& factory, Part* (*f
 void RegisterGameSceneComponents() {
     RegisterRunComponents();
     RegisterMapComponents();
+    RegisterTrafficComponents();
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();

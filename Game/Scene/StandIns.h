@@ -1,6 +1,5 @@
-// The game scene's default traffic and advertisement sides where the full part lives elsewhere:
-// no cross traffic, and advertisements that play without an ad network. GameSceneBuilder.cpp names each one once, in
-// its Default... functions.
+// The game scene's default advertisement side where the full part lives elsewhere: advertisements
+// that play without an ad network. GameSceneBuilder.cpp names it once, in its Default... functions.
 #pragma once
 #include <functional>
 
@@ -9,19 +8,6 @@
 #include "Game/Scene/GameSceneCollaborators.h"
 
 namespace Mirth::Game {
-
-// No vehicles: the road stays empty.
-class NoTrafficObstacleMediator : public Engine::Component, public IObstacleMediator {
-public:
-    static constexpr const char* TypeFullName = "Mirth.Game.NoTrafficObstacleMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void Initialize(const MapData&) override {}
-    void StartGame() override {}
-    void DoFixedUpdate(float) override {}
-    void OnReturnFromGS() override {}
-    void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime) override {}
-};
 
 // Advertisements without an ad network: each one "plays" for `frames` frames (frames run on at
 // time scale 0 too) and then reports success.

@@ -70,8 +70,7 @@ TEST(MixLevelTest, SeveralSoundsAtOnceNeverReachFullScale) {
     }
     SDL_Delay(800);
     Mix_HaltChannel(-1);
-    SDL_Delay(100);
-    Mix_CloseAudio();  // flushes the driver's file
+    SDL_Delay(200);  // the driver writes what was mixed; its file stays open with the mixer
 
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

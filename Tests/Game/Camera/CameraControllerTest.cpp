@@ -13,6 +13,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapData.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 
@@ -226,6 +227,7 @@ TEST_F(CameraTest, ReturnAfterAContinueCreepsWhileTheTaxiIsFarAheadThenKeepsPace
 
 TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) {
     RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     RegisterCameraComponents();
     std::string error;
     auto* go = Engine::Templates::Instantiate("Templates/Camera/GameCamera", nullptr, &error);
