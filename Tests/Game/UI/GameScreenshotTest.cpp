@@ -1,6 +1,6 @@
 // The real game scene drawn offscreen on a 450 x 800 phone screen with a notch, played by the bot:
 // the taxi's yellow fills a patch around its projected point that is long enough to read, and
-// the header's coin count sits inside the safe area.
+// the delivery badge stays beside it and the header's coin count sits inside the safe area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +79,19 @@ TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeArea)
     const float length = std::hypot(static_cast<float>(maxX - minX), static_cast<float>(maxY - minY));
     EXPECT_GE(length, 0.05f * W) << "the taxi is drawn " << length << " px long";
     EXPECT_GE(count, 150) << "yellow pixels of the taxi";
+
+    // The delivery badge rides beside the taxi, clear of the yellow patch.
+    o.canvas->FollowingTaxiPenaltyTimerUI().Show();
+    rt.RunFrame(Engine::FrameTicks30);
+    Engine::GameObject* badge = Engine::GameObject::Find("GameSceneCanvas/FollowingTimer/Badge");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(badge->activeInHierarchy());
+    Engine::Vector3 now = camera->WorldToScreenPoint(o.taxi->CharacterTransform()->position());
+    Engine::Rect b = badge->GetComponent<Engine::UI::RectTransform>()->ScreenRect();
+    EXPECT_FALSE(now.x >= b.x && now.x <= b.x + b.width && now.y >= b.y && now.y <= b.y + b.height)
+        << "the badge covers the taxi's centre";
+    const float nearestX = std::clamp(now.x, b.x, b.x + b.width), nearestY = std::clamp(now.y, b.y, b.y + b.height);
+    EXPECT_GE(std::hypot(now.x - nearestX, now.y - nearestY), 0.25f * length) << "the badge touches the taxi";
 
     // The coin count and the pause button inside the safe area.
     for (const char* path : {"GameSceneCanvas/Header/Bar/Coins/Score", "GameSceneCanvas/Header/Bar/PauseButton"}) {
