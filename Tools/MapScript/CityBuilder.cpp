@@ -328,8 +328,13 @@ void AddLamp(json& lamps, json& night, int k, float x, float z) {
     AddChild(lamps, std::move(n));
     json glow = Mesh("LampGlow" + std::to_string(k), "Sphere", "Materials/Map/LampGlow");
     Transform(glow, x, 4.8f, z);
-    Scale(glow, 0.9f, 0.6f, 0.9f);
+    Scale(glow, 1.2f, 0.8f, 1.2f);
     AddChild(night, std::move(glow));
+    // The pool of light the lamp throws on the pavement at night.
+    json pool = Mesh("LampPool" + std::to_string(k), "Cylinder", "Materials/Map/LampPool");
+    Transform(pool, x, 0.04f, z);
+    Scale(pool, 5.0f, 0.01f, 5.0f);
+    AddChild(night, std::move(pool));
 }
 
 void AddTree(json& trees, int k, float x, float z, Rng& rng) {
