@@ -148,6 +148,10 @@ void CameraController::SetContinueDefaultPos() {
     const Engine::Vector3 taxi = characterTransform->position();
     cam->SetPosition({taxi.x + defaultPosX, cam->position().y, taxi.z + distanceFromPlayer});
     olpPlayerPos = taxi;
+    // The return drive joins the outward leg past check point 0, so the taxi may never enter it
+    // before it heads up again; a crash on the way back would otherwise leave the camera holding
+    // on the near edge while the taxi drives out of view.
+    isForward = true;
 }
 
 void CameraController::Unsubscribe() {

@@ -225,6 +225,21 @@ TEST_F(CameraTest, ReturnAfterAContinueCreepsWhileTheTaxiIsFarAheadThenKeepsPace
     EXPECT_NEAR(Cam().z, -208.5f, 1e-4f);
 }
 
+TEST_F(CameraTest, AContinueOnTheWayBackFollowsTheTaxiUpTheOutwardLegAgain) {
+    controller->diagonalSensorSize = {40.0f, 71.0f};
+    Start(Angle::Diagonal);
+    controller->isForward = false;  // crashed after the turning point, on the way back
+    taxi->transform()->SetPosition({20, 0.8f, 3});  // the return drive ends on the outward leg
+    controller->SetContinueDefaultPos();
+    EXPECT_TRUE(controller->isForward);
+    const float z0 = Cam().z;
+    for (int f = 0; f < 30; ++f) {
+        MoveTaxi({0, 0, 1});
+        controller->DoLateUpdate();
+    }
+    EXPECT_FLOAT_EQ(Cam().z, z0 + 30.0f) << "the camera slides with the taxi up the map";
+}
+
 TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) {
     RegisterMapComponents();
     Mirth::Game::RegisterTrafficComponents();
