@@ -77,7 +77,7 @@ TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeArea)
             }
     ASSERT_GT(count, 0) << "no taxi yellow around (" << cx << ", " << cy << ")";
     const float length = std::hypot(static_cast<float>(maxX - minX), static_cast<float>(maxY - minY));
-    EXPECT_GE(length, 0.05f * W) << "the taxi is drawn " << length << " px long";
+    EXPECT_GE(length, 0.075f * W) << "the taxi is drawn " << length << " px long";
     EXPECT_GE(count, 150) << "yellow pixels of the taxi";
 
     // The delivery badge rides beside the taxi, clear of the yellow patch.
