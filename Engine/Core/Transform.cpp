@@ -73,8 +73,10 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    // From the back: a tree is torn down last child first.
     auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
     parent_ = nullptr;
 }
 
@@ -96,6 +98,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         SetLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
     Touch();
+    owner_->RefreshActivity();
     owner_->OnHierarchyActiveChanged(wasActive);
 }
 

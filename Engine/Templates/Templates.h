@@ -89,7 +89,7 @@ public:
         TemplateComponentType t;
         t.name = std::move(name);
         t.type = std::type_index(typeid(T));
-        t.create = [] { return std::unique_ptr<Component>(new T()); };
+        t.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
         t.read = [read = std::move(read)](TemplateFieldReader& r, Component& c) { read(r, static_cast<T&>(c)); };
         Add(std::move(t));
     }
