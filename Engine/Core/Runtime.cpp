@@ -327,6 +327,7 @@ void Runtime::DestroyObjectTree(GameObject* object) {
     // Children an OnDestroy attached meanwhile stay, as roots.
     for (Transform* child : object->transform()->children()) {
         child->parent_ = nullptr;
+        ++hierarchyVersion_;
         child->gameObject()->RefreshActivity();
     }
     object->transform()->children_.clear();

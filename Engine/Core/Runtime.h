@@ -136,10 +136,13 @@ public:
     int LastFrameFixedSteps() const { return lastFrameSteps_; }
     // True while the destructor tears objects down (services skip callbacks into the game).
     bool IsTearingDown() const { return tearingDown_; }
+    // Counts every change of a parent in this runtime; caches of ancestor chains compare it.
+    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
 
 private:
     friend class GameObject;
     friend class Component;
+    friend class Transform;
     // One list per callback, in creation order: the components whose type overrides it (and,
     // for the first, every component with any callback that has not started yet). A removed
     // entry is left empty and the lists are compacted when no pass is walking them.
@@ -199,6 +202,7 @@ private:
     std::mutex jobMutex_;
     std::vector<std::function<void()>> jobs_;
     int lastFrameSteps_ = 0;
+    uint64_t hierarchyVersion_ = 0;
     bool tearingDown_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Runtime.h"
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace Engine {
@@ -78,6 +79,7 @@ void Transform::DetachFromParent() {
     auto it = std::find(siblings.rbegin(), siblings.rend(), this);
     if (it != siblings.rend()) siblings.erase(std::next(it).base());
     parent_ = nullptr;
+    ++owner_->runtime_->hierarchyVersion_;
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
@@ -90,6 +92,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++owner_->runtime_->hierarchyVersion_;
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
