@@ -31,7 +31,7 @@ nlohmann::json ReadCity() {
     Engine::AssetFile file{kCity, "City", *path};
     auto json = file.ReadJson(&error);
     if (!json) throw std::runtime_error("cannot read the city: " + error);
-    return *json;
+    return std::move(*json);
 }
 
 void BM_CityReadJson(benchmark::State& state) {

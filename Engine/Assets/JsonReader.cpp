@@ -18,8 +18,7 @@ struct JsonReader::State {
 };
 
 JsonReader::JsonReader(const nlohmann::json& json, std::string source)
-    : json_(&json), state_(std::make_shared<State>()), path_("$"),
-      used_(std::make_shared<std::vector<std::string>>()) {
+    : json_(&json), state_(std::make_shared<State>()), path_("$") {
     state_->source = std::move(source);
 }
 
@@ -29,8 +28,28 @@ JsonReader::JsonReader(const nlohmann::json& json, std::string source, std::stri
 }
 
 JsonReader::JsonReader(const nlohmann::json& json, std::shared_ptr<State> state, std::string path)
-    : json_(&json), state_(std::move(state)), path_(std::move(path)),
-      used_(std::make_shared<std::vector<std::string>>()) {}
+    : json_(&json), state_(std::move(state)), path_(std::move(path)) {}
+
+JsonReader::JsonReader(const JsonReader& other)
+    : json_(other.json_), state_(other.state_), path_(other.path_) {
+    other.Used();
+    used_ = other.used_;
+}
+
+JsonReader& JsonReader::operator=(const JsonReader& other) {
+    if (this == &other) return *this;
+    json_ = other.json_;
+    state_ = other.state_;
+    path_ = other.path_;
+    other.Used();
+    used_ = other.used_;
+    return *this;
+}
+
+std::vector<std::string>& JsonReader::Used() const {
+    if (!used_) used_ = std::make_shared<std::vector<std::string>>();
+    return *used_;
+}
 
 bool JsonReader::ok() const { return state_->count == 0; }
 const std::string& JsonReader::error() const {
@@ -63,7 +82,7 @@ const nlohmann::json* JsonReader::FindMember(std::string_view name) {
         ExpectType(false, "object");
         return nullptr;
     }
-    used_->emplace_back(name);
+    Used().emplace_back(name);
     auto it = json_->find(name);
     return it == json_->end() ? nullptr : &*it;
 }
@@ -400,7 +419,7 @@ bool JsonReader::ForEachMember(const std::function<void(const std::string&, Json
     if (!ExpectType(json_->is_object(), "object")) return false;
     std::size_t before = errorCount();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        used_->push_back(it.key());
+        Used().push_back(it.key());
         JsonReader m = At(it.value(), MemberPath(path_, it.key()));
         fn(it.key(), m);
     }
@@ -437,8 +456,9 @@ std::optional<JsonReader> JsonReader::Element(std::size_t index) {
 
 void JsonReader::WarnUnusedMembers() const {
     if (!json_->is_object()) return;
+    const std::vector<std::string>& used = Used();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        if (std::find(used_->begin(), used_->end(), it.key()) == used_->end())
+        if (std::find(used.begin(), used.end(), it.key()) == used.end())
             Log::Warning(state_->source + ": " + MemberPath(path_, it.key()) + ": unknown field ignored");
     }
 }

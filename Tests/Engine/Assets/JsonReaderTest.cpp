@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Engine/Core/Log.h"
+
 using Engine::JsonReader;
 using nlohmann::json;
 
@@ -179,3 +183,41 @@ TEST(JsonReader, ParseErrorNamesLineAndColumn) {
 }
 
 }  // namespace
+
+// A reader and its copies share what was asked for, whichever asked first: only members nobody
+// read are reported as unknown.
+TEST(JsonReader, CopiesShareTheMembersAskedFor) {
+    std::vector<std::string> warnings;
+    auto previous = Engine::Log::SetSink([&](const Engine::LogLine& l) {
+        if (l.level == Engine::LogLevel::Warning) warnings.push_back(l.text);
+    });
+    auto doc = nlohmann::json::parse(R"({"a": 1, "b": 2, "c": 3})");
+    struct Case {
+        const char* what;
+        std::function<void(Engine::JsonReader&)> read;
+    } cases[] = {
+        {"copied before any ask, read through the copy",
+         [](Engine::JsonReader& r) {
+             Engine::JsonReader copy = r;
+             int v = 0;
+             copy.Field("a", v);
+             r.Field("b", v);
+         }},
+        {"assigned after an ask",
+         [](Engine::JsonReader& r) {
+             int v = 0;
+             r.Field("a", v);
+             Engine::JsonReader other(r);
+             other = r;
+             other.Field("b", v);
+         }},
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        Engine::JsonReader r(doc, "doc");
+        c.read(r);
+        r.WarnUnusedMembers();
+        EXPECT_EQ(warnings, (std::vector<std::string>{"doc: $.c: unknown field ignored"})) << c.what;
+    }
+    Engine::Log::SetSink(previous);
+}
