@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -465,7 +466,209 @@ void JsonReader::WarnUnusedMembers() const {
 
 // ---- parsing ----
 
+namespace {
+
+// A recursive-descent reader for the plain JSON that assets hold: ASCII strings with the short
+// escapes, numbers, literals, nesting. It builds the same document nlohmann's parser builds (the
+// same number kinds, the last of duplicate keys kept) without its token copies. Anything else
+// (\u escapes, bytes above 0x7F, control characters, a syntax error, a number nlohmann would
+// read differently) makes it give up, and nlohmann's parser reads the text instead, so errors
+// and unusual text are handled exactly as before.
+class PlainJsonParser {
+public:
+    explicit PlainJsonParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Parse(nlohmann::json& out) {
+        if (!Value(out, 0)) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    void SkipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool Literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool String(std::string& out) {
+        ++p_;  // the opening quote
+        const char* run = p_;
+        while (p_ < end_) {
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            out.append(run, p_);
+            if (++p_ == end_) return false;
+            switch (*p_) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: return false;
+            }
+            run = ++p_;
+        }
+        return false;
+    }
+
+    bool Number(nlohmann::json& out) {
+        const char* start = p_;
+        bool negative = false;
+        if (*p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        } else {
+            return false;
+        }
+        bool isFloat = false;
+        if (p_ < end_ && *p_ == '.') {
+            isFloat = true;
+            ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            isFloat = true;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (!isFloat) {
+            // Integers out of range become floats in nlohmann's reading: leave those to it.
+            if (negative) {
+                std::int64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = v;
+            } else {
+                std::uint64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = v;
+            }
+            return true;
+        }
+        double d = 0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
+        out = d;
+        return true;
+    }
+
+    bool Value(nlohmann::json& out, int depth) {
+        SkipSpace();
+        if (p_ == end_ || depth > kMaxDepth) return false;
+        switch (*p_) {
+            case '{': {
+                ++p_;
+                out = nlohmann::json::object();
+                auto& object = out.get_ref<nlohmann::json::object_t&>();
+                SkipSpace();
+                if (p_ < end_ && *p_ == '}') {
+                    ++p_;
+                    return true;
+                }
+                std::string key;
+                while (true) {
+                    SkipSpace();
+                    if (p_ == end_ || *p_ != '"') return false;
+                    key.clear();
+                    if (!String(key)) return false;
+                    SkipSpace();
+                    if (p_ == end_ || *p_ != ':') return false;
+                    ++p_;
+                    if (!Value(object[key], depth + 1)) return false;
+                    SkipSpace();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ != '}') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '[': {
+                ++p_;
+                out = nlohmann::json::array();
+                auto& array = out.get_ref<nlohmann::json::array_t&>();
+                SkipSpace();
+                if (p_ < end_ && *p_ == ']') {
+                    ++p_;
+                    return true;
+                }
+                while (true) {
+                    array.emplace_back();
+                    if (!Value(array.back(), depth + 1)) return false;
+                    SkipSpace();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ != ']') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '"': {
+                std::string s;
+                if (!String(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                out = true;
+                return Literal("true");
+            case 'f':
+                out = false;
+                return Literal("false");
+            case 'n':
+                out = nullptr;
+                return Literal("null");
+            default:
+                return Number(out);
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace
+
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view source, std::string* error) {
+    {
+        nlohmann::json doc;
+        if (PlainJsonParser(text).Parse(doc)) return doc;
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/false);
     } catch (const nlohmann::json::parse_error& e) {
@@ -487,6 +690,13 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view 
         if (error)
             *error = std::string(source) + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                      ": malformed JSON: " + what;
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double, and the like: refused as well, not thrown on.
+        std::string what = e.what();
+        auto bracket = what.find("] ");
+        if (bracket != std::string::npos) what = what.substr(bracket + 2);
+        if (error) *error = std::string(source) + ": malformed JSON: " + what;
         return std::nullopt;
     }
 }
