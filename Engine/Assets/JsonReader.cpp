@@ -47,8 +47,8 @@ JsonReader& JsonReader::operator=(const JsonReader& other) {
     return *this;
 }
 
-std::vector<std::string>& JsonReader::Used() const {
-    if (!used_) used_ = std::make_shared<std::vector<std::string>>();
+std::vector<const nlohmann::json*>& JsonReader::Used() const {
+    if (!used_) used_ = std::make_shared<std::vector<const nlohmann::json*>>();
     return *used_;
 }
 
@@ -83,9 +83,10 @@ const nlohmann::json* JsonReader::FindMember(std::string_view name) {
         ExpectType(false, "object");
         return nullptr;
     }
-    Used().emplace_back(name);
     auto it = json_->find(name);
-    return it == json_->end() ? nullptr : &*it;
+    if (it == json_->end()) return nullptr;
+    Used().push_back(&*it);
+    return &*it;
 }
 
 JsonReader JsonReader::At(const nlohmann::json& j, std::string path) const { return JsonReader(j, state_, std::move(path)); }
@@ -420,7 +421,7 @@ bool JsonReader::ForEachMember(const std::function<void(const std::string&, Json
     if (!ExpectType(json_->is_object(), "object")) return false;
     std::size_t before = errorCount();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        Used().push_back(it.key());
+        Used().push_back(&it.value());
         JsonReader m = At(it.value(), MemberPath(path_, it.key()));
         fn(it.key(), m);
     }
@@ -457,9 +458,9 @@ std::optional<JsonReader> JsonReader::Element(std::size_t index) {
 
 void JsonReader::WarnUnusedMembers() const {
     if (!json_->is_object()) return;
-    const std::vector<std::string>& used = Used();
+    const std::vector<const nlohmann::json*>& used = Used();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        if (std::find(used.begin(), used.end(), it.key()) == used.end())
+        if (std::find(used.begin(), used.end(), &it.value()) == used.end())
             Log::Warning(state_->source + ": " + MemberPath(path_, it.key()) + ": unknown field ignored");
     }
 }

@@ -160,10 +160,10 @@ private:
     const nlohmann::json* json_;
     std::shared_ptr<State> state_;
     std::string path_;
-    // Member names asked for (for WarnUnusedMembers); made on the first ask or copy, so the many
-    // readers of plain values never allocate one.
-    mutable std::shared_ptr<std::vector<std::string>> used_;
-    std::vector<std::string>& Used() const;
+    // The members found by an ask (for WarnUnusedMembers); made on the first ask or copy, so the
+    // many readers of plain values never allocate one.
+    mutable std::shared_ptr<std::vector<const nlohmann::json*>> used_;
+    std::vector<const nlohmann::json*>& Used() const;
 
     template <class T>
     friend struct JsonReaderDispatch;
