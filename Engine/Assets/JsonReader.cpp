@@ -113,20 +113,30 @@ const char* JsonReader::TypeName(const nlohmann::json& j) {
     return "unknown";
 }
 
+// Letters, digits and '_' of ASCII (the "C" locale's isalnum), not starting with a digit.
 static bool IsIdentifier(std::string_view name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || digit(name[0])) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) {
+        return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     });
 }
 
 std::string JsonReader::MemberPath(const std::string& base, std::string_view name) {
-    if (IsIdentifier(name)) return base + "." + std::string(name);
-    return base + "[" + nlohmann::json(std::string(name)).dump() + "]";
+    if (!IsIdentifier(name)) return base + "[" + nlohmann::json(std::string(name)).dump() + "]";
+    std::string out;
+    out.reserve(base.size() + 1 + name.size());
+    out.append(base).append(1, '.').append(name);
+    return out;
 }
 
 std::string JsonReader::ElementPath(const std::string& base, std::size_t index) {
-    return base + "[" + std::to_string(index) + "]";
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    std::string out;
+    out.reserve(base.size() + 2 + static_cast<std::size_t>(end - digits));
+    out.append(base).append(1, '[').append(digits, end).append(1, ']');
+    return out;
 }
 
 // ---- scalars ----
