@@ -122,7 +122,7 @@ namespace {
 // Notes what it sees of its own and its parent's activity when enabled or disabled.
 struct Witness : Component {
     std::string id;
-    GameObject* other = nullptr;
+    Handle<GameObject> other;  // may go first at teardown
     explicit Witness(std::string i) : id(std::move(i)) {}
     void OnEnable() override { Note(id + ".enable other=" + (other && other->activeInHierarchy() ? "on" : "off")); }
     void OnDisable() override { Note(id + ".disable other=" + (other && other->activeInHierarchy() ? "on" : "off")); }
