@@ -9,6 +9,8 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Common/Ads/AdServices.h"
+#include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
@@ -33,9 +35,10 @@
 
 namespace {
 
-// What every run does before its first frame: open the preference storage and start the
-// API client (it creates and stores the device identifier; no request is sent).
-void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+// What every run does before its first frame: open the preference storage, start the API client
+// (it creates and stores the device identifier; no request is sent) and start the advertising and
+// analytics services as the boot does (analytics.jsonl goes beside the preferences).
+void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -45,6 +48,11 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    Mirth::AdServicesSettings ads;
+    ads.dataFolder = o.dataDir;
+    ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    Mirth::AdServices::Configure(ads);
+    Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -111,7 +119,7 @@ int RunHeadless(const App::Options& o) {
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
     // No frame is shown: no UI draw list is built.
     runtime.GetService<Engine::UI::UIRenderer>().SetEnabled(false);
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
     Engine::FrameTimes frameTimes(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
@@ -144,7 +152,7 @@ int RunHeadless(const App::Options& o) {
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
@@ -165,7 +173,7 @@ int RunWindowed(const App::Options& o) {
         std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
         return 1;
     }
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Normal);
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };

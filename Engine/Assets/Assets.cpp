@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Runtime.h"
 
 #ifndef TAXI_SOURCE_DIR
@@ -19,19 +20,14 @@ namespace Engine {
 // ---- files ----
 
 bool AssetFile::ReadBytes(std::vector<std::uint8_t>& out, std::string* error) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = address + ": cannot open " + path.string();
+    std::string bytes;
+    // Regular files only, and none larger than any asset of the game.
+    const std::string problem = ReadRegularFile(path, bytes, nullptr, InputLimits{64u << 20, 0});
+    if (!problem.empty()) {
+        if (error) *error = address + ": " + path.string() + ": " + problem;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        if (error) *error = address + ": read error on " + path.string();
-        return false;
-    }
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -230,6 +226,25 @@ std::shared_ptr<void> LoadErased(std::type_index type, std::string_view address,
     std::shared_ptr<void> result = loader.fn(file, &why);
     if (!result) return fail(Prefixed(address, why.empty() ? "loader failed" : why));
     r.cache[key] = result;
+    return result;
+}
+
+std::shared_ptr<void> LoadFileErased(std::type_index type, const AssetFile& file, std::string* error) {
+    auto& r = Reg();
+    LoaderFn fn;
+    {
+        std::lock_guard lock(r.mutex);
+        RegisterBuiltinLoaders();
+        auto lit = r.loaders.find(type);
+        if (lit == r.loaders.end()) {
+            if (error) *error = file.address + ": no asset loader registered for type " + type.name();
+            return nullptr;
+        }
+        fn = lit->second.fn;
+    }
+    std::string why;
+    std::shared_ptr<void> result = fn(file, &why);
+    if (!result && error) *error = Prefixed(file.address, why.empty() ? "loader failed" : why);
     return result;
 }
 

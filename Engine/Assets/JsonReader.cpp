@@ -1,5 +1,7 @@
 #include "Engine/Assets/JsonReader.h"
 
+#include "Engine/Core/BoundedInput.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -676,6 +678,11 @@ private:
 }  // namespace
 
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view source, std::string* error) {
+    // Nesting is capped before parsing: copying and destroying a parsed tree recurse per level.
+    if (std::string tooDeep = CheckJsonLimits(text, InputLimits{64u << 20, 128}); !tooDeep.empty()) {
+        if (error) *error = std::string(source) + ": " + tooDeep;
+        return std::nullopt;
+    }
     {
         nlohmann::json doc;
         if (PlainJsonParser(text).Parse(doc)) return doc;
@@ -703,11 +710,8 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view 
                      ": malformed JSON: " + what;
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {
-        // A number too large for a double, and the like: refused as well, not thrown on.
-        std::string what = e.what();
-        auto bracket = what.find("] ");
-        if (bracket != std::string::npos) what = what.substr(bracket + 2);
-        if (error) *error = std::string(source) + ": malformed JSON: " + what;
+        // A number beyond the range of a double is reported as out of range, not as a parse error.
+        if (error) *error = std::string(source) + ": malformed JSON: " + e.what();
         return std::nullopt;
     }
 }

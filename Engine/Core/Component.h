@@ -47,6 +47,15 @@ template <class T> constexpr uint8_t CallbacksOf() {
 // made with plain `new` is called for every callback (the loop cannot see its type).
 template <class T, class... Args> std::unique_ptr<T> MakeComponent(Args&&... args);
 
+// Told once that its component was destroyed: right after the component's OnDestroy, or when a
+// component that never woke is freed. Engine/Rx keeps the subscriptions bound to a component in
+// one (Rx::AddTo); a component has at most one.
+class ComponentDestroyListener {
+public:
+    virtual ~ComponentDestroyListener() = default;
+    virtual void OnComponentDestroyed() = 0;
+};
+
 class Component : public Object {
 public:
     ~Component() override;
@@ -87,6 +96,11 @@ public:
 
     // The callbacks the frame loop calls on this component (ComponentCallbacks bits).
     uint8_t callbacks() const { return callbacks_; }
+    // The listener told when this component is destroyed (null until one is set).
+    ComponentDestroyListener* destroyListener() const { return destroyListener_.get(); }
+    void SetDestroyListener(std::unique_ptr<ComponentDestroyListener> listener) { destroyListener_ = std::move(listener); }
+    // True once the component was destroyed (its OnDestroy ran or it was removed without one).
+    bool IsDestroyed() const { return destroyCalled_; }
 
 protected:
     Component() = default;
@@ -105,6 +119,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyCalled_ = false;
+    std::unique_ptr<ComponentDestroyListener> destroyListener_;
+    void NotifyDestroyed();
 };
 
 template <class T, class... Args> std::unique_ptr<T> MakeComponent(Args&&... args) {

@@ -1,26 +1,25 @@
-// Small working versions of the parts the game scene talks to that are not built yet: the game
-// canvas with its panels, the traffic side, the passenger side, the advertisements, and a taxi
-// that does not drive. Each keeps the state a test or the bot can read and press; each is
-// replaced by the real part when that part exists.
+// Test doubles of the game scene's collaborators, and the factories that put them into a scene.
+// Each double keeps what it was asked as state a test reads; the scripted taxi and the spy
+// canvas are pressed and fired the way the real body's triggers and the real buttons would be.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/Core/Component.h"
 #include "Engine/Rx/Rx.h"
+#include "Game/Scene/GameSceneBuilder.h"
 #include "Game/Scene/GameSceneCollaborators.h"
 
-namespace Mirth::Game {
+namespace Mirth::Game::Testing {
 
-// A taxi without a body: it does not move. Scripts fire its streams; after a continue it ends the
+// A taxi without a body: it does not move. Tests fire its streams; after a continue it ends the
 // return drive by itself after returnRouteSeconds and sets the phase back to Game, as the real
 // taxi does at the end of its return route.
-class StandInTaxiSide : public Engine::Component, public ITaxiSide {
+class ScriptedTaxiSide : public Engine::Component, public ITaxiSide {
 public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInTaxiSide";
-    const char* TypeName() const override { return TypeFullName; }
-
     std::shared_ptr<PlayerInfo> CreatePlayerInfo() override { return nullptr; }
     void Initialize(std::shared_ptr<PlayerInfo>, const MapData&) override { ++initializeCount; }
     void PreStart() override { ++preStartCount; }
@@ -36,8 +35,9 @@ public:
     Engine::Rx::Observable<Unit> OnEnterGetOnAreaObservable() const override { return getOnArea.AsObservable(); }
     Engine::Rx::Observable<Unit> OnEnterGetOffAreaObservable() const override { return getOffArea.AsObservable(); }
     void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time) override { spans.push_back(time); }
+    bool IsStopGetOnArea() const override { return false; }
+    void AddRunSummary(nlohmann::ordered_json& summary) const override;
 
-    // Scripted events.
     void Crash() { crash.OnNext(Unit{}); }
     void EnterGetOnArea() { getOnArea.OnNext(Unit{}); }
     void EnterGetOffArea() { getOffArea.OnNext(Unit{}); }
@@ -54,12 +54,9 @@ private:
     Engine::Rx::EventStream<Unit> crash, moveTutorial, restart, tutorialPoint, getOnArea, getOffArea;
 };
 
-// The traffic side until cross traffic exists: no vehicles; it only counts what it is told.
-class NoTrafficObstacleMediator : public Engine::Component, public IObstacleMediator {
+// Counts what the scene tells the traffic side.
+class SpyObstacleMediator : public Engine::Component, public IObstacleMediator {
 public:
-    static constexpr const char* TypeFullName = "Mirth.Game.NoTrafficObstacleMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
     void Initialize(const MapData&) override { ++initializeCount; }
     void StartGame() override { ++startGameCount; }
     void DoFixedUpdate(float) override { ++doFixedUpdateCount; }
@@ -71,46 +68,27 @@ public:
     std::vector<GameSceneEnums::SpanOfTime> spans;
 };
 
-// The passenger side until the passengers exist. With `boarding` on it keeps the smallest
-// delivery loop going: a group of groupSize waits at the stop; the taxi entering the boarding
-// area takes all of them aboard boardSeconds later; the drop-off pays ScorePerPassenger coins
-// each (no tower, no layer bonus, no falls), counts them as delivered, shows one score label and
-// puts a new group at the stop. Its score and penalty streams can also be fired by scripts.
-class StandInPassengerMediator : public Engine::Component, public IPassengerMediator {
+// Counts what the scene tells the passenger side; its score and penalty streams are fired by
+// the test. Nobody boards.
+class SpyPassengerMediator : public Engine::Component, public IPassengerMediator {
 public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInPassengerMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void Initialize(PlayerInfo*, PlayerCharacter*, const MapData&) override;
+    void Initialize(PlayerInfo*, PlayerCharacter*, const MapData&) override { ++initializeCount; }
     void DoFixedUpdate(float) override { ++doFixedUpdateCount; }
     void OnContinue() override { ++continueCount; }
     Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const override { return score.AsObservable(); }
     Engine::Rx::Observable<Unit> OnPenaltyObservable() const override { return penalty.AsObservable(); }
-
-    // The taxi whose area events it follows (wired by the builder).
-    ITaxiSide* taxi = nullptr;
-    bool boarding = true;
-    int groupSize = 4;
-    double boardSeconds = 1.0;
+    void AddRunSummary(nlohmann::ordered_json&) const override {}
 
     Engine::Rx::EventStream<ScoreEvent> score;
     Engine::Rx::EventStream<Unit> penalty;
     int initializeCount = 0, continueCount = 0;
     int64_t doFixedUpdateCount = 0;
-
-private:
-    void OnGetOn();
-    void OnGetOff();
-    bool boardingPending_ = false;
 };
 
-// Advertisements without an ad network: each one "plays" for `frames` frames (frames run on at
-// time scale 0 too) and then reports success, or failure when failNext is set.
-class StandInAdvertisement : public Engine::Component, public IAdvertisement {
+// Each advertisement "plays" for `frames` frames and then reports success, or failure when
+// failNext is set.
+class ScriptedAdvertisement : public Engine::Component, public IAdvertisement {
 public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInAdvertisement";
-    const char* TypeName() const override { return TypeFullName; }
-
     void ShowInterstitial(std::function<void()> success, std::function<void()> error) override;
     void ShowRewardVideo(std::function<void()> onCompleted, std::function<void()> error) override;
     bool IsShowing() const { return showing_ > 0; }
@@ -125,22 +103,18 @@ private:
 };
 
 // The game canvas and its panels as state: which panel shows, what labels were asked for. The
-// count-down panel is the real one (instantiated from countDownTemplate). The flow tests choose
-// it (GameSceneOptions::standInCanvas) and press its buttons through the Press... operations,
-// which act as the real buttons (Game/UI) do; the game itself uses the real canvas.
-class StandInGameSceneCanvas : public Engine::Component,
-                               public IGameSceneCanvas,
-                               public IGameHeaderUI,
-                               public IGameEndUI,
-                               public IPenaltyUI,
-                               public IGetScoreUIManager,
-                               public IFollowingTaxiPenaltyTimerUI,
-                               public IUnlockView {
+// count-down panel is the real one (from countDownTemplate). Tests press its buttons through the
+// Press... operations, which act as the real buttons do.
+class SpyGameSceneCanvas : public Engine::Component,
+                           public IGameSceneCanvas,
+                           public IGameHeaderUI,
+                           public IGameEndUI,
+                           public IPenaltyUI,
+                           public IGetScoreUIManager,
+                           public IFollowingTaxiPenaltyTimerUI,
+                           public IUnlockView {
 public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInGameSceneCanvas";
     static constexpr const char* DefaultCountDownTemplate = "Templates/UI/CountDown";
-    const char* TypeName() const override { return TypeFullName; }
-    // Seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
     struct ContinuePanel final : IContinueUI {
@@ -149,6 +123,8 @@ public:
             ++offers;
         }
         Engine::Rx::Observable<Unit> OnContinueNo() const override { return no.AsObservable(); }
+        bool IsShown() const override { return shown; }
+        void ClickYes() override;
         bool shown = false;
         int offers = 0;
         Engine::Rx::EventStream<Unit> no;
@@ -175,9 +151,9 @@ public:
 
     void Awake() override;
 
-    // IGameSceneCanvas
     // Also shows the pause panel whenever the phase becomes Pause (header button, system pause).
     void Initialize(Engine::Transform* playerTransform) override;
+    Engine::Transform* CanvasTransform() override { return transform(); }
     void RunAdd(std::function<void()> action) override;
     CountDownView* GetCountDownView() override { return countDownView; }
     IGameHeaderUI& Header() override { return *this; }
@@ -190,30 +166,26 @@ public:
     IMoveTutorialUI& MoveTutorialUI() override { return moveTutorial; }
     IUnlockView& UnlockView() override { return *this; }
 
-    // Header
     void ShowPuaseButton() override { pauseButtonVisible = true; }
     void HidePauseButton() override { pauseButtonVisible = false; }
     void PlayPenaltyAnimation(float) override { ++penaltyAnimationCount; }
-    // Result panel
     void SetUi(bool isGameOver) override {
         gameEndShown = true;
         gameEndIsGameOver = isGameOver;
     }
-    // Feedback
+    bool IsShown() const override { return gameEndShown; }
     void ShowPenalty(Engine::Transform*, int penaltyCoin) override { penalties.push_back(penaltyCoin); }
     void ShowScore(const std::vector<Engine::Vector3>& posList, const std::vector<int>& scores) override {
         shownScores.emplace_back(posList, scores);
     }
-    // Following timer
     void Show() override { followingTimerVisible = true; }
     void Hide() override { followingTimerVisible = false; }
     void ResetTimer() override { ++followingTimerResets; }
-    // Unlock popups, one list per result
     void ShowPopup(const std::vector<int>& skinIds) override { unlockPopups.push_back(skinIds); }
 
     // Buttons. Each returns whether the press did anything.
-    bool PressPause();        // header pause, shown and in Game: Pause, time scale 0
-    bool PressResume();       // pause panel, in Pause: Game, time scale 1
+    bool PressPause();        // header pause, shown and in Game: the run pauses
+    bool PressResume();       // pause panel, in Pause: the run resumes
     bool PressContinueYes();  // continue offer shown: RunAddContinue
     bool PressContinueNo();   // continue offer shown: declined
 
@@ -235,4 +207,28 @@ public:
     MoveTutorialPanel moveTutorial;
 };
 
-}  // namespace Mirth::Game
+// The doubles a scene was last built with (null where the scene has the game's own part). The
+// factories of UseDoubles fill it at every build, so a reload points it at the new doubles.
+struct SceneDoubles {
+    ScriptedTaxiSide* taxi = nullptr;
+    SpyGameSceneCanvas* canvas = nullptr;
+    SpyObstacleMediator* traffic = nullptr;
+    SpyPassengerMediator* passengers = nullptr;
+    ScriptedAdvertisement* advertisement = nullptr;
+};
+
+// Which collaborators a test replaces by doubles; the others stay the game's own.
+struct DoubleChoice {
+    bool taxi = false;
+    bool canvas = false;
+    bool traffic = false;
+    bool passengers = false;
+    bool advertisement = false;
+    // Frames each scripted advertisement plays.
+    int advertisementFrames = 30;
+};
+
+// Sets the factories of options for the chosen doubles; each records what it built in `built`.
+void UseDoubles(GameSceneOptions& options, const DoubleChoice& choice, std::shared_ptr<SceneDoubles> built);
+
+}  // namespace Mirth::Game::Testing
