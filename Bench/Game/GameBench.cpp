@@ -23,8 +23,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Templates/Templates.h"
-#include "Game/Map/MapComponents.h"
-#include "Game/Run/RunComponents.h"
+#include "Game/Scene/GameSceneBuilder.h"
 
 using namespace Engine;
 
@@ -87,8 +86,7 @@ void Drive(btRigidBody* b, float speed) {
 
 std::shared_ptr<const Template> LoadCity() {
     static bool registered = [] {
-        Mirth::Game::RegisterRunComponents();
-        Mirth::Game::RegisterMapComponents();
+        Mirth::Game::RegisterGameSceneComponents();
         return true;
     }();
     (void)registered;

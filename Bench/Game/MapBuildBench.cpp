@@ -8,8 +8,7 @@
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Templates/Templates.h"
-#include "Game/Map/MapComponents.h"
-#include "Game/Run/RunComponents.h"
+#include "Game/Scene/GameSceneBuilder.h"
 
 namespace {
 
@@ -17,8 +16,7 @@ constexpr const char* kCity = "Templates/Map/City";
 
 void Register() {
     static bool done = [] {
-        Mirth::Game::RegisterRunComponents();
-        Mirth::Game::RegisterMapComponents();
+        Mirth::Game::RegisterGameSceneComponents();
         return true;
     }();
     (void)done;
