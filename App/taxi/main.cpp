@@ -12,6 +12,7 @@
 #include "Common/Ads/AdServices.h"
 #include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
+#include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -22,6 +23,7 @@
 #include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/Prefs.h"
+#include "Engine/UI/UIRenderer.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Framework/Core/LogViewer.h"
 #include "Framework/Core/PerformanceChecker.h"
@@ -115,7 +117,10 @@ int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
+    // No frame is shown: no UI draw list is built.
+    runtime.GetService<Engine::UI::UIRenderer>().SetEnabled(false);
     StartServices(o, runtime, Mirth::AdsMode::Instant);
+    Engine::FrameTimes frameTimes(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
     // The game scene, loaded directly, played to the limit (or to the result).
@@ -131,6 +136,11 @@ int RunHeadless(const App::Options& o) {
     summary["game_seconds"] = Engine::TicksToSeconds(runtime.clock().scaledTicks);
     summary["fixed_steps"] = runtime.clock().fixedStepCount - fixedAtStart;
     summary["wall_seconds"] = wall;
+    Engine::FrameTimeSummary ft = frameTimes.Summary();
+    summary["frame_ms_median"] = ft.medianMs;
+    summary["frame_ms_p99"] = ft.p99Ms;
+    summary["frame_ms_max"] = ft.maxMs;
+    summary["slowest_frame"] = ft.slowestFrame;
     summary["seed"] = o.seed;
     for (auto& [key, value] : game.summary.items()) summary[key] = value;
     summary["state_hash"] = StateHash(runtime, game.summary);
