@@ -26,7 +26,7 @@ std::string UsageText() {
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
            "  --data-dir DIR      folder of the saved preferences\n"
-           "  --screenshot FILE   render offscreen and write the last frame as PNG\n"
+           "  --screenshot FILE   render offscreen and write the last frame as PNG (--bot plays up to it)\n"
            "  --record FILE       record the seed, the version, the options and every touch\n"
            "  --replay FILE       replay a recording (its seed, bot, runs, limits and mode);\n"
            "                      one made by another version is refused (exit code 2)\n"

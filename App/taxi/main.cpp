@@ -17,6 +17,7 @@
 #include "Common/Ads/AdServices.h"
 #include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
+#include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -27,6 +28,7 @@
 #include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/Prefs.h"
+#include "Engine/UI/UIRenderer.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Framework/Core/LogViewer.h"
 #include "Framework/Core/PerformanceChecker.h"
@@ -200,7 +202,11 @@ int RunHeadless(const App::Options& o) {
     }
     std::ostream& out = summaryFile.is_open() ? static_cast<std::ostream&>(summaryFile) : std::cout;
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
+    // No frame is shown: no UI draw list is built.
+    runtime.GetService<Engine::UI::UIRenderer>().SetEnabled(false);
     if (!StartServices(o, runtime, Mirth::AdsMode::Instant)) return 2;
+    // Frame times of each run (the frames between two runs count to the next one).
+    auto frameTimes = std::make_unique<Engine::FrameTimes>(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     Mirth::Game::HeadlessRunOptions run;
     if (o.frames) run.frames = *o.frames;
@@ -218,6 +224,12 @@ int RunHeadless(const App::Options& o) {
         summary["fixed_steps"] = game.fixedSteps;
         summary["wall_seconds"] = std::chrono::duration<double>(now - wallStart).count();
         wallStart = now;
+        Engine::FrameTimeSummary ft = frameTimes->Summary();
+        summary["frame_ms_median"] = ft.medianMs;
+        summary["frame_ms_p99"] = ft.p99Ms;
+        summary["frame_ms_max"] = ft.maxMs;
+        summary["slowest_frame"] = ft.slowestFrame;
+        frameTimes = std::make_unique<Engine::FrameTimes>(runtime);
         summary["seed"] = o.seed;
         for (auto& [key, value] : game.summary.items()) summary[key] = value;
         summary["state_hash"] = StateHash(runtime, game.summary);
@@ -240,7 +252,11 @@ int RunScreenshot(const App::Options& o) {
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
-    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot);
+    // With a bot, the bot plays up to the screenshot's frame.
+    Mirth::Game::Bot bot(Mirth::Game::BotKindFromName(o.bot).value_or(Mirth::Game::BotKind::Idle));
+    std::function<void()> beforeFrame;
+    if (!o.bot.empty() && o.replay.empty()) beforeFrame = [&bot, &runtime] { bot.Step(runtime); };
+    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot, beforeFrame);
     StopServices();
     if (!ok) {
         std::fprintf(stderr, "taxi: could not render the screenshot %s\n", o.screenshot.c_str());

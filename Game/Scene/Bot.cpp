@@ -156,6 +156,8 @@ bool Bot::Tap(Engine::Runtime& runtime, int64_t frame, Engine::Vector2 at) {
     return true;
 }
 
+void Bot::Step(Engine::Runtime& runtime) { Step(runtime, FindGameScene(), false); }
+
 void Bot::Step(Engine::Runtime& runtime, const GameSceneObjects& scene, bool allowRetry) {
     if (kind_ == BotKind::Idle) return;
     const int64_t frame = runtime.clock().frameCount + 1;

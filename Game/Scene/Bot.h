@@ -34,6 +34,8 @@ public:
     // Looks at the scene before a frame and scripts that frame's touches. allowRetry: tap the
     // result panel's retry button once it shows.
     void Step(Engine::Runtime& runtime, const GameSceneObjects& scene, bool allowRetry);
+    // The same for whatever game scene is loaded now (none: the bot lets go), never retrying.
+    void Step(Engine::Runtime& runtime);
 
     // Whether careful play sees cross traffic coming at a crossing ahead of the taxi.
     static bool TrafficAhead(const GameSceneObjects& scene);
