@@ -244,12 +244,14 @@ void Runtime::MarkDestroy(Component* component) {
 void Runtime::RetireComponent(Component* c, bool callHooks) {
     if (c->destroyCalled_) return;
     c->destroyCalled_ = true;
-    if (!callHooks) return;
-    if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        c->OnDisable();
+    if (callHooks) {
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
     }
-    if (c->awoken_) c->OnDestroy();
+    c->NotifyDestroyed();
 }
 
 void Runtime::DestroyObjectTree(GameObject* object) {
