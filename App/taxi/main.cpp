@@ -9,6 +9,7 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Boot/App.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
@@ -66,8 +67,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
     });
 }
 
-// The scene a window or a screenshot shows first: the game scene (TAXI_SCENE=Demo shows the
-// engine's demo canvas instead).
+// The app from its boot scene, as a player meets it (TAXI_SCENE=Demo shows the engine's demo
+// canvas instead).
 void BuildFirstScene(Engine::Runtime& runtime) {
     const char* requested = std::getenv("TAXI_SCENE");
     if (requested && std::string(requested) == "Demo") {
@@ -75,8 +76,7 @@ void BuildFirstScene(Engine::Runtime& runtime) {
         runtime.scenes().LoadSceneNow("Demo");
         return;
     }
-    Mirth::Game::RegisterGameScene(runtime.scenes(), {});
-    runtime.scenes().LoadSceneNow(Mirth::Game::GameSceneName);
+    Mirth::Boot::StartApp(runtime);
 }
 
 void StopServices() {
@@ -110,11 +110,20 @@ int RunHeadless(const App::Options& o) {
     StartServices(o, runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
-    // The game scene, loaded directly, played to the limit (or to the result).
+    // The app from its boot scene; at the title the start button is tapped as a player would, and
+    // the run is played to the limit (or to the result).
     Mirth::Game::HeadlessRunOptions run;
     if (o.frames) run.frames = *o.frames;
     run.seconds = o.seconds;
     run.bot = o.bot;
+    run.start = [&runtime](const Mirth::Game::GameSceneOptions& options) {
+        Mirth::Boot::StartApp(runtime, [options] { return options; });
+    };
+    int64_t nextStartTap = 0;
+    run.beforeFrame = [&runtime, &nextStartTap] {
+        if (runtime.clock().frameCount < nextStartTap) return;
+        if (Mirth::Boot::TapTitleStart(runtime)) nextStartTap = runtime.clock().frameCount + 30;
+    };
     Mirth::Game::HeadlessRunResult game = Mirth::Game::RunGameHeadless(runtime, run);
     int64_t frames = game.frames;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

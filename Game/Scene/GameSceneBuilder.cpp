@@ -1,6 +1,6 @@
 #include "Game/Scene/GameSceneBuilder.h"
 
-#include "Common/Sound/SoundManager.h"
+#include "Common/MasterData/MasterDataManager.h"
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
@@ -120,7 +120,6 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     // Areas and check points see exactly one taxi collider; vehicles never flip the camera.
     PhysicsLayers::Apply();
     GameSceneObjects o;
-    Common::Sound::SoundManager::CreateInstance();
 
     // The rules of the run.
     Engine::GameObject* settings = Engine::GameObject::Create("GameSettingsProvider");
@@ -194,6 +193,10 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.blackBack = black;
     s.cameraController = o.camera;
     s.advertisement = o.advertisement;
+    // The locked skins the end of the run examines.
+    if (auto* masters = Common::MasterData::MasterDataManager::Instance()) {
+        if (auto* skins = masters->GetMaster(Common::MasterData::MasterData::SkinMaster)) s.skinMaster = skins->UnlockRows();
+    }
 
     if (options.autoInitialize) {
         GameScene* scene = o.scene;

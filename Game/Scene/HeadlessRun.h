@@ -3,6 +3,7 @@
 // run state's values for the runner's JSON summary.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,11 +23,15 @@ struct HeadlessRunOptions {
     // Taps through the boarding stops and accepts the continue offer.
     bool bot = false;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // Loads the first scene; empty: "Game" is registered with these options and loaded at once.
+    std::function<void(const GameSceneOptions&)> start;
+    // Runs before every frame, bot or not (the app's runner taps the title's start button here).
+    std::function<void()> beforeFrame;
 };
 
 struct HeadlessRunResult {
     int64_t frames = 0;
-    // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
+    // "scene" (the active scene's name), "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
     // "result_shown", then what the taxi adds (ITaxiSide::AddRunSummary).
     nlohmann::ordered_json summary;
 };
