@@ -1,6 +1,8 @@
 #include "Game/Scene/GameSceneBuilder.h"
 
 #include "Common/MasterData/MasterDataManager.h"
+#include "Skin/SkinThumbnailMaster.h"
+#include "Skin/UnlockView.h"
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
@@ -36,6 +38,7 @@ namespace {
 constexpr const char* kSceneObject = "GameScene";
 constexpr const char* kTaxiObject = "PlayerController";
 constexpr const char* kCanvasObject = "GameSceneCanvas";
+constexpr const char* kSkinThumbnails = "DataAsset/Common/SkinThumbnailMaster";
 constexpr const char* kCameraTemplate = "Templates/Camera/GameCamera";
 
 // Scene data for the next load of "Game" (a retry hands over the run's stage).
@@ -67,6 +70,15 @@ ITaxiSide* DefaultTaxi(const GameSceneBuild&) {
 
 // The canvas from its template; a template that cannot be built leaves a canvas without panels
 // (the count-down panel comes from its own template), so the run still starts.
+// Skins unlocked at the end of the run are announced with the shop's popups and thumbnails.
+void AddUnlockView(GameSceneCanvas& canvas) {
+    auto* view = Engine::GameObject::Create("UnlockView", canvas.transform())->AddComponent<Skin::UnlockView>();
+    std::string error;
+    view->thumbnailMaster = Engine::Assets::Load<Skin::SkinThumbnailMaster>(kSkinThumbnails, &error);
+    if (!view->thumbnailMaster) Engine::Log::Warning("Game scene: " + error + "; unlock popups show no thumbnail");
+    canvas.unlockView = view;
+}
+
 IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     const std::string& address = build.options.canvasTemplate;
     std::string error;
@@ -74,6 +86,7 @@ IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     GameSceneCanvas* canvas = root ? root->GetComponent<GameSceneCanvas>() : nullptr;
     if (canvas) {
         root->SetName(kCanvasObject);
+        AddUnlockView(*canvas);
         return canvas;
     }
     Engine::Log::Error("Game scene: the canvas " + address + " could not be built (" +

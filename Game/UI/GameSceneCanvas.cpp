@@ -117,6 +117,7 @@ void GameSceneCanvas::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("penaltyUi", penaltyUi);
     r.OptionalRef("followingPenaltyTimer", followingPenaltyTimer);
     r.OptionalRef("tmpAddImg", tmpAddImg);
+    r.OptionalRef("unlockView", unlockView);
 }
 
 }  // namespace Mirth::Game

@@ -64,7 +64,8 @@ public:
     IFollowingTaxiPenaltyTimerUI& FollowingTaxiPenaltyTimerUI() override;
     IStopTutorialUI& StopTutorialUI() override { return stopTutorial_; }
     IMoveTutorialUI& MoveTutorialUI() override { return moveTutorial_; }
-    IUnlockView& UnlockView() override { return unlockView_; }
+    // The layout's unlock popups ("unlockView"), or the quiet one that only logs.
+    IUnlockView& UnlockView() override { return unlockView ? *unlockView : unlockView_; }
     // The continue panel's no-button stream.
     Engine::Rx::Observable<Unit> OnContinueNo();
 
@@ -78,7 +79,7 @@ public:
 
     // "countDownTemplate" (address, optional), "headerView", "gameEndUI", "pauseUI", "continueUI",
     // "brakeButtonUi" (required), "getScoreManager", "penaltyUi", "followingPenaltyTimer",
-    // "tmpAddImg" (optional).
+    // "tmpAddImg", "unlockView" (a component that announces unlocked skins) (optional).
     void ReadFields(Engine::TemplateFieldReader& r);
 
     std::string countDownTemplate = DefaultCountDownTemplate;
@@ -92,6 +93,7 @@ public:
     Mirth::Game::FollowingTaxiPenaltyTimerUI* followingPenaltyTimer = nullptr;
     CountDownView* countDownView = nullptr;
     Engine::GameObject* tmpAddImg = nullptr;
+    IUnlockView* unlockView = nullptr;
 
 private:
     // Used where a panel is missing from the layout: nothing shows, the run goes on.
