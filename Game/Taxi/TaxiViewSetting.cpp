@@ -68,7 +68,11 @@ Engine::TexturePtr TaxiViewMaster::GetSkinTexture(int skinId) const {
         Engine::Log::Warning("TaxiViewMaster: texture of skin " + std::to_string(skinId) + ": " + error);
         return nullptr;
     }
-    return Engine::Texture::LoadFile(path->string());
+    for (const auto& [address, texture] : loaded_)
+        if (address == p->texture) return texture;
+    Engine::TexturePtr texture = Engine::Texture::LoadFile(path->string());
+    if (texture) loaded_.emplace_back(p->texture, texture);
+    return texture;
 }
 
 }  // namespace Mirth::Game

@@ -51,6 +51,10 @@ public:
     std::string GetSkinView(int skinId) const;
 
     std::vector<Param> param;
+
+private:
+    // Each texture is read once; every look that wears it shares it.
+    mutable std::vector<std::pair<std::string, Engine::TexturePtr>> loaded_;
 };
 
 void ReadJson(Engine::JsonReader& r, TaxiViewMaster& out);
