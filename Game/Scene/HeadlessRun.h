@@ -31,8 +31,9 @@ struct HeadlessRunOptions {
 
 struct HeadlessRunResult {
     int64_t frames = 0;
-    // "scene" (the active scene's name), "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", then what the taxi adds (ITaxiSide::AddRunSummary).
+    // "scene" (the active scene's name), "phase", "score", "coins", "stage_level",
+    // "spans_of_time_passed", "continues_left", "result_shown", then what the taxi and the
+    // passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
     nlohmann::ordered_json summary;
 };
 
