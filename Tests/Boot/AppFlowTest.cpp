@@ -2,7 +2,9 @@
 // shop's purchase reaching the next run's taxi and surviving a restart.
 #include <gtest/gtest.h>
 
+#include "Boot/OutsideServices.h"
 #include "Common/SceneManage/SceneLoader.h"
+#include "Engine/Core/Screen.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
@@ -75,6 +77,23 @@ TEST(AppFlowTest, BootTitleGameResultAndBackByTheButtons) {
     ASSERT_TRUE(app.Press(kResultTitle));
     ASSERT_TRUE(app.StepUntilTitle());
     EXPECT_EQ(loader->CurrentSceneData(), nullptr);
+}
+
+TEST(AppFlowTest, TheBootStartsTheOutsideServicesOnceInPortraitThenShowsTheTitle) {
+    int starts = 0;
+    Mirth::Boot::SetOutsideServicesStart([&] {
+        ++starts;
+        EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
+    });
+    {
+        AppFixture app;
+        ASSERT_TRUE(app.StepUntilTitle());
+        // The boot scene is loaded twice (by the app, then by the loader) and initialised once.
+        EXPECT_EQ(starts, 1);
+        app.Step(30);
+        EXPECT_EQ(starts, 1);
+    }
+    Mirth::Boot::SetOutsideServicesStart({});
 }
 
 TEST(AppFlowTest, RetryHandsTheRunsStageToTheNextGameScene) {
