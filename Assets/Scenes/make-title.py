@@ -237,7 +237,9 @@ def canvas():
         return r
     def text(t, size, color="#FFFFFF", align="MiddleCenter"):
         return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "horizontalOverflow": "Overflow", "color": color}
-    def button(name, pos, size, label, color, label_size):
+    def named(textName):
+        return {"type": "QK.Text.TextHelper", "textName": textName}
+    def button(name, pos, size, label, color, label_size, textName):
         return {"name": name, "components": [
             rect(anchorMin=[0.5, 0], anchorMax=[0.5, 0], anchoredPosition=pos, sizeDelta=size),
             {"type": "Image", "sprite": "Textures/UI/Game/RoundButton", "color": color},
@@ -245,7 +247,7 @@ def canvas():
             {"type": "Mirth.Common.ButtonView", "buttonImg": ".", "normalSprite": "Textures/UI/Game/RoundButton",
              "pointDownSprite": "Textures/UI/Game/RoundButtonDown"}],
             "children": [{"name": "Label", "components": [rect(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0], anchoredPosition=[0, 4]),
-                                                       text(label, label_size, "#3A2A10")]}]}
+                                                       text(label, label_size, "#3A2A10"), named(textName)]}]}
     title_contents = {"name": "TitleContents", "components": [rect(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0])],
                       "children": [
                           {"name": "LogoShadow", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[6, -176], sizeDelta=[700, 160]),
@@ -253,9 +255,9 @@ def canvas():
                           {"name": "Logo", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[0, -170], sizeDelta=[700, 160]),
                                                           text("TAXI", 170, "#FFD23F")]},
                           {"name": "LogoSub", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[0, -285], sizeDelta=[700, 60]),
-                                                             text("タクシーでお客さんを運ぼう", 36, "#3A2A10")]},
-                          button("EndlessButton", [0, 260], [480, 150], "スタート", "#FFD23F", 64),
-                          button("SkinButton", [0, 100], [320, 110], "スキン", "#9FE0FF", 48),
+                                                             text("タクシーでお客さんを運ぼう", 36, "#3A2A10"), named("Title.Lead")]},
+                          button("EndlessButton", [0, 260], [480, 150], "スタート", "#FFD23F", 64, "Title.Start"),
+                          button("SkinButton", [0, 100], [320, 110], "スキン", "#9FE0FF", 48, "Title.Skin"),
                       ]}
     version = {"name": "VersionText", "active": False, "components": [
         rect(anchorMin=[1, 0], anchorMax=[1, 0], pivot=[1, 0], anchoredPosition=[-16, 12], sizeDelta=[400, 40]),
@@ -268,9 +270,9 @@ def canvas():
          "thumbnailMaster": "DataAsset/Common/SkinThumbnailMaster", "itemSpacing": [290, 350], "itemOrigin": [150, 170], "rows": 2}],
         "children": [
             {"name": "Header", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[0, -170], sizeDelta=[700, 100]),
-                                              text("スキン", 72, "#FFD23F")]},
+                                              text("スキン", 72, "#FFD23F"), named("Skin.Header")]},
             {"name": "Hint", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[0, -250], sizeDelta=[700, 50]),
-                                            text("タップしてタクシーの見た目を変えよう", 30, "#FFFFFF")]},
+                                            text("タップしてタクシーの見た目を変えよう", 30, "#FFFFFF"), named("Skin.Hint")]},
             {"name": "Scroll", "components": [rect(anchorMin=[0, 0.5], anchorMax=[1, 0.5], anchoredPosition=[0, 20], sizeDelta=[0, 720]),
                                               {"type": "ScrollView", "content": "Viewport/Content", "viewport": "Viewport",
                                                "horizontal": True, "vertical": False}],
@@ -279,7 +281,7 @@ def canvas():
                                                               {"type": "RectMask"}],
                            "children": [{"name": "Content", "components": [
                                rect(anchorMin=[0, 0], anchorMax=[0, 1], pivot=[0, 0.5], sizeDelta=[710, 0])]}]}]},
-            button("BackButton", [0, 150], [320, 110], "もどる", "#FFFFFF", 48),
+            button("BackButton", [0, 150], [320, 110], "もどる", "#FFFFFF", 48, "Skin.Back"),
         ]}
     return {"name": "TitleCanvas", "components": [
         {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [750, 1334], "matchWidthOrHeight": 0},
@@ -318,7 +320,7 @@ def item_template():
             {"name": "OtherImg", "active": False, "components": [rect(anchoredPosition=[0, 40], sizeDelta=[96, 100]), {"type": "Image", "raycastTarget": False}]},
             {"name": "NeedValContents", "active": False, "components": [rect(anchoredPosition=[0, -110], sizeDelta=[240, 70])],
              "children": [
-                 {"name": "Label", "components": [rect(anchoredPosition=[-50, 0], sizeDelta=[120, 60]), text("あと", 34, "#FFFFFF")]},
+                 {"name": "Label", "components": [rect(anchoredPosition=[-50, 0], sizeDelta=[120, 60]), text("あと", 34, "#FFFFFF"), {"type": "QK.Text.TextHelper", "textName": "Skin.Remaining"}]},
                  {"name": "Value", "components": [rect(anchoredPosition=[40, 0], sizeDelta=[120, 60]), text("0", 44, "#FFD23F")]}]},
         ]}
     with open("Templates/UI/SkinItem.json", "w") as f:
