@@ -1,6 +1,6 @@
 #include "Boot/BootScene.h"
 
-#include "Boot/OutsideServices.h"
+#include "Common/Ads/AdsStartup.h"
 #include "Common/SceneManage/SceneLoader.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Screen.h"
@@ -10,7 +10,7 @@ namespace Mirth::Boot {
 
 void BootScene::Initialize(std::function<void()> callBackOnLoaded) {
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
-    StartOutsideServices();
+    StartAdvertisingAndAnalytics();
     if (auto* loader = Common::SceneManage::SceneLoader::Instance()) {
         loader->ChangeScene(sceneName);
     } else {

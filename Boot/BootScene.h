@@ -1,5 +1,6 @@
-// The first scene: asks for portrait, starts the outside services (attribution and social outside
-// debug mode, advertising, analytics) and changes to the title.
+// The first scene: asks for portrait, starts the outside services through the advertising and
+// analytics wrappers (attribution and social outside debug mode, advertising, the "Boot" event,
+// analytics) and changes to the title.
 #pragma once
 #include "Common/SceneManage/BaseScene.h"
 #include "Common/SceneManage/SceneName.h"

@@ -1,6 +1,7 @@
 #include "Title/TitleComponents.h"
 
 #include "Engine/Templates/Templates.h"
+#include "Title/RewardedVideoAdvertisement.h"
 #include "Title/TitleHumanCharacter.h"
 #include "Title/TitleScene.h"
 #include "Title/TitleUI.h"
@@ -16,6 +17,7 @@ void RegisterTitleComponents() {
     TemplateRegistry::Register<TitleTaxi>(TitleTaxi::TypeFullName);
     TemplateRegistry::Register<TitleHumanCharacter>(TitleHumanCharacter::TypeFullName);
     TemplateRegistry::Register<AnimationEventMediator>(AnimationEventMediator::TypeFullName);
+    TemplateRegistry::Register<RewardedVideoAdvertisement>(RewardedVideoAdvertisement::TypeFullName);
 }
 
 }  // namespace Mirth::Title

@@ -10,6 +10,7 @@
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
 #include "Boot/App.h"
+#include "Common/Ads/AdServices.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
@@ -32,9 +33,10 @@
 
 namespace {
 
-// What every run does before its first frame: open the preference storage and start the
-// API client (it creates and stores the device identifier; no request is sent).
-void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+// What every run does before its first frame: open the preference storage, start the API client
+// (it creates and stores the device identifier; no request is sent) and configure the advertising
+// and analytics services, which the boot scene starts (analytics.jsonl goes beside the preferences).
+void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -44,6 +46,11 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    Mirth::AdServicesSettings ads;
+    ads.dataFolder = o.dataDir;
+    ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    // The boot scene starts them.
+    Mirth::AdServices::Configure(ads);
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -107,7 +114,7 @@ int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
     // The app from its boot scene; at the title the start button is tapped as a player would, and
@@ -143,7 +150,7 @@ int RunHeadless(const App::Options& o) {
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
@@ -164,7 +171,7 @@ int RunWindowed(const App::Options& o) {
         std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
         return 1;
     }
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Normal);
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };

@@ -267,7 +267,7 @@ def canvas():
         {"type": "Image", "color": {"r": 0.1, "g": 0.12, "b": 0.2, "a": 0.92}},
         {"type": "Mirth.Skin.SkinUI", "itemTemplate": "Templates/UI/SkinItem", "scrollRect": "Scroll",
          "content": "Scroll/Viewport/Content", "backButton": "BackButton", "dialog": "/TitleCanvas/PaymentPopup",
-         "thumbnailMaster": "DataAsset/Common/SkinThumbnailMaster", "itemSpacing": [290, 350], "itemOrigin": [150, 170], "rows": 2}],
+         "thumbnailMaster": "DataAsset/Common/SkinThumbnailMaster", "rewardedVideo": "/Advertisement", "itemSpacing": [290, 350], "itemOrigin": [150, 170], "rows": 2}],
         "children": [
             {"name": "Header", "components": [rect(anchorMin=[0.5, 1], anchorMax=[0.5, 1], anchoredPosition=[0, -170], sizeDelta=[700, 100]),
                                               text("スキン", 72, "#FFD23F"), named("Skin.Header")]},
@@ -351,6 +351,7 @@ def scene():
         taxi,
         painter(),
         view,
+        {"name": "Advertisement", "components": [{"type": "Mirth.Title.RewardedVideoAdvertisement"}]},
         canvas(),
     ]
     with open("Scenes/Title.json", "w") as f:

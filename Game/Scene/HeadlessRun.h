@@ -23,6 +23,8 @@ struct HeadlessRunOptions {
     // Taps through the boarding stops and accepts the continue offer.
     bool bot = false;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
+    GameSceneFactories parts;
     // Loads the first scene; empty: "Game" is registered with these options and loaded at once.
     std::function<void(const GameSceneOptions&)> start;
     // Runs before every frame, bot or not (the app's runner taps the title's start button here).
@@ -32,8 +34,10 @@ struct HeadlessRunOptions {
 struct HeadlessRunResult {
     int64_t frames = 0;
     // "scene" (the active scene's name), "phase", "score", "coins", "stage_level",
-    // "spans_of_time_passed", "continues_left", "result_shown", then what the taxi and the
-    // passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
+    // "spans_of_time_passed", "continues_left", "result_shown", "crashes" (runs from Game into
+    // Continue or GameEnd), "final_phase" (the phase the run stopped in), then what the taxi and
+    // the passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a
+    // "passengers" group).
     nlohmann::ordered_json summary;
 };
 

@@ -2,7 +2,10 @@
 // shop's purchase reaching the next run's taxi and surviving a restart.
 #include <gtest/gtest.h>
 
-#include "Boot/OutsideServices.h"
+#include <fstream>
+
+#include "Common/Ads/AdNetworkManager.h"
+#include "Common/Ads/AdServices.h"
 #include "Common/SceneManage/SceneLoader.h"
 #include "Engine/Core/Screen.h"
 #include "Engine/Templates/Templates.h"
@@ -79,21 +82,34 @@ TEST(AppFlowTest, BootTitleGameResultAndBackByTheButtons) {
     EXPECT_EQ(loader->CurrentSceneData(), nullptr);
 }
 
-TEST(AppFlowTest, TheBootStartsTheOutsideServicesOnceInPortraitThenShowsTheTitle) {
-    int starts = 0;
-    Mirth::Boot::SetOutsideServicesStart([&] {
-        ++starts;
-        EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
-    });
+TEST(AppFlowTest, TheBootStartsTheServicesOnceInPortraitThenShowsTheTitle) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("taxi-app-boot-" + std::to_string(std::random_device{}()));
+    Mirth::AdServicesSettings ads;
+    ads.dataFolder = dataDir;
+    ads.adMediation.mode = Mirth::AdsMode::Instant;
+    Mirth::AdServices::Configure(ads);
     {
-        AppFixture app;
+        AppFixture app({}, dataDir);
+        EXPECT_FALSE(Mirth::AdNetworkManager::Instance()->IsInitialized());
         ASSERT_TRUE(app.StepUntilTitle());
-        // The boot scene is loaded twice (by the app, then by the loader) and initialised once.
-        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
+        EXPECT_TRUE(Mirth::AdNetworkManager::Instance()->IsInitialized());
         app.Step(30);
-        EXPECT_EQ(starts, 1);
     }
-    Mirth::Boot::SetOutsideServicesStart({});
+    // The boot scene is loaded twice (by the app, then by the loader) and initialised once: one
+    // connection of the attribution service and one "Boot" event straight to analytics.
+    std::ifstream in(dataDir / "analytics.jsonl");
+    std::string line;
+    int connects = 0, boots = 0;
+    while (std::getline(in, line)) {
+        connects += line.find(R"("service":"attribution","name":"Connect")") != std::string::npos;
+        boots += line.find(R"("name":"Boot","parameters":{"Boot":"Boot"})") != std::string::npos;
+    }
+    EXPECT_EQ(connects, 1);
+    EXPECT_GE(boots, 1);
+    Mirth::AdServices::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }
 
 TEST(AppFlowTest, RetryHandsTheRunsStageToTheNextGameScene) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "Common/Ads/AdNetworkManager.h"
+#include "Common/Ads/AdServices.h"
 #include "Common/Popup/CommonPopupProvidor.h"
 #include "Common/SceneManage/SceneLoader.h"
 #include "Common/Sound/SoundManager.h"
@@ -58,6 +60,10 @@ private:
 class SkinShopTest : public ::testing::Test {
 protected:
     void Open(const TaxiJsonSaveData& record) {
+        // No advertisement is ever ready unless a test puts its own video in place.
+        Mirth::AdServicesSettings ads;
+        ads.adMediation.mode = Mirth::AdsMode::None;
+        Mirth::AdServices::Configure(ads);
         app = std::make_unique<AppFixture>();
         ASSERT_TRUE(app->StepUntilTitle());
         SaveDataManager::SetSaveData(record);
@@ -105,6 +111,12 @@ protected:
         return r;
     }
 
+    void TearDown() override {
+        app.reset();
+        Mirth::AdServices::Reset();
+        Mirth::AdNetworkManager::ResetInstanceForTests();
+    }
+
     std::unique_ptr<AppFixture> app;
     Mirth::Skin::SkinUI* shop = nullptr;
 };
@@ -145,6 +157,8 @@ TEST_F(SkinShopTest, StatusesComeFromTheStoredRecord) {
         EXPECT_EQ(Item(c.id)->itemBg->sprite(), set ? Item(c.id)->setBgSprite : (c.status == SkinStatus::Owned ? Item(c.id)->unSetBgSprite : Item(c.id)->itemBg->sprite()));
         EXPECT_EQ(Item(c.id)->translucentCover->gameObject()->activeSelf(), c.status == SkinStatus::Lock);
         app.reset();
+        Mirth::AdServices::Reset();
+        Mirth::AdNetworkManager::ResetInstanceForTests();
     }
 }
 
@@ -216,6 +230,30 @@ TEST_F(SkinShopTest, AVideoUnlocksOnlyWhenWatchedToItsReward) {
     ASSERT_TRUE(app->Press(kIconConfirm));
     EXPECT_EQ(Status(5), SkinStatus::Set);
     EXPECT_EQ(Status(1), SkinStatus::Owned);
+}
+
+TEST_F(SkinShopTest, TheTitlesVideosComeFromTheAdvertisingWrapper) {
+    // The local mediation service plays videos at once and with their reward, or fails them.
+    for (Mirth::AdsMode mode : {Mirth::AdsMode::Instant, Mirth::AdsMode::Fail}) {
+        SCOPED_TRACE(Mirth::AdsModeName(mode));
+        app.reset();
+        Mirth::AdServices::Reset();
+        Mirth::AdNetworkManager::ResetInstanceForTests();
+        Mirth::AdServicesSettings ads;
+        ads.adMediation.mode = mode;
+        Mirth::AdServices::Configure(ads);
+        app = std::make_unique<AppFixture>();
+        ASSERT_TRUE(app->StepUntilTitle());
+        shop = app->TitleScene()->skinUi;
+        ASSERT_TRUE(app->StepUntil([&] { return shop->rewardedVideo->IsRewardVideoValid(); }, 300));
+        ASSERT_TRUE(app->Press(kSkinButton));
+        app->Step(2);
+        ASSERT_TRUE(Enabled(5));
+        ASSERT_TRUE(Pressed(5));
+        const bool rewarded = mode == Mirth::AdsMode::Instant;
+        EXPECT_EQ(SaveDataManager::SaveData()->CurrentSkinId, rewarded ? 5 : 1);
+        EXPECT_EQ(Engine::GameObject::Find(kIconPopup) != nullptr, rewarded);
+    }
 }
 
 TEST_F(SkinShopTest, TwoQuickTapsOnAnItemActOnce) {
