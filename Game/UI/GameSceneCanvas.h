@@ -33,8 +33,8 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The canvas has no tutorial hint or skin unlock panels: these keep the state the scene
-    // controller asks about and log what would have been shown.
+    // The canvas has no tutorial hint panels, and a layout may leave out the unlock popups: these
+    // keep the state the scene controller asks about and log what would have been shown.
     struct QuietStopTutorial final : IStopTutorialUI {
         void SetUi() override;
         void StopTutorial() override { playing = false; }
