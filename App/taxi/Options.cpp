@@ -23,7 +23,7 @@ std::string UsageText() {
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
            "  --data-dir DIR      folder of the saved preferences\n"
-           "  --screenshot FILE   render offscreen and write the last frame as PNG\n"
+           "  --screenshot FILE   render offscreen and write the last frame as PNG (--bot plays up to it)\n"
            "  --record FILE       record the input of every frame\n"
            "  --replay FILE       replay recorded input\n"
            "  --ads MODE          advertisements: normal (panels that play out), instant (ready and\n"

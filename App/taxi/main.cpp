@@ -154,7 +154,10 @@ int RunScreenshot(const App::Options& o) {
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
-    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot);
+    Mirth::Game::RunBot bot;
+    std::function<void()> beforeFrame;
+    if (o.bot) beforeFrame = [&bot, &runtime] { bot.BeforeFrame(runtime); };
+    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot, beforeFrame);
     StopServices();
     if (!ok) {
         std::fprintf(stderr, "taxi: could not render the screenshot %s\n", o.screenshot.c_str());

@@ -23,6 +23,8 @@ class GetScoreUIManager;
 class HeaderView;
 class PauseUI;
 class PenaltyUI;
+class StopTutorialUI;
+class MoveTutorialUI;
 
 class GameSceneCanvas : public Engine::Component, public IGameSceneCanvas {
 public:
@@ -33,19 +35,8 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The canvas has no tutorial hint panels, and a layout may leave out the unlock popups: these
-    // keep the state the scene controller asks about and log what would have been shown.
-    struct QuietStopTutorial final : IStopTutorialUI {
-        void SetUi() override;
-        void StopTutorial() override { playing = false; }
-        bool IsPlaying() const override { return playing; }
-        bool playing = false;
-    };
-    struct QuietMoveTutorial final : IMoveTutorialUI {
-        void SetUi() override;
-        void StopTutorial() override { shown = false; }
-        bool shown = false;
-    };
+    // A layout may leave out the unlock popups: this keeps what the scene controller asked for and
+    // logs what would have been shown.
     struct QuietUnlockView final : IUnlockView {
         void ShowPopup(const std::vector<int>& skinIds) override;
         std::vector<std::vector<int>> shown;
@@ -62,8 +53,8 @@ public:
     IPenaltyUI& PenaltyUI() override;
     IGetScoreUIManager& GetScoreUIManager() override;
     IFollowingTaxiPenaltyTimerUI& FollowingTaxiPenaltyTimerUI() override;
-    IStopTutorialUI& StopTutorialUI() override { return stopTutorial_; }
-    IMoveTutorialUI& MoveTutorialUI() override { return moveTutorial_; }
+    IStopTutorialUI& StopTutorialUI() override;
+    IMoveTutorialUI& MoveTutorialUI() override;
     // The layout's unlock popups ("unlockView"), or the quiet one that only logs.
     IUnlockView& UnlockView() override { return unlockView ? *unlockView : unlockView_; }
     // The continue panel's no-button stream.
@@ -79,7 +70,8 @@ public:
 
     // "countDownTemplate" (address, optional), "headerView", "gameEndUI", "pauseUI", "continueUI",
     // "brakeButtonUi" (required), "getScoreManager", "penaltyUi", "followingPenaltyTimer",
-    // "tmpAddImg", "unlockView" (a component that announces unlocked skins) (optional).
+    // "stopTutorialUI", "moveTutorialUI", "tmpAddImg", "unlockView" (a component that announces
+    // unlocked skins) (optional).
     void ReadFields(Engine::TemplateFieldReader& r);
 
     std::string countDownTemplate = DefaultCountDownTemplate;
@@ -91,6 +83,8 @@ public:
     BrakeButtonUi* brakeButtonUi = nullptr;
     Mirth::Game::PenaltyUI* penaltyUi = nullptr;
     Mirth::Game::FollowingTaxiPenaltyTimerUI* followingPenaltyTimer = nullptr;
+    Mirth::Game::StopTutorialUI* stopTutorialUI = nullptr;
+    Mirth::Game::MoveTutorialUI* moveTutorialUI = nullptr;
     CountDownView* countDownView = nullptr;
     Engine::GameObject* tmpAddImg = nullptr;
     IUnlockView* unlockView = nullptr;
@@ -98,7 +92,7 @@ public:
 private:
     // Used where a panel is missing from the layout: nothing shows, the run goes on.
     struct Missing final : IGameHeaderUI, IContinueUI, IGameEndUI, IPenaltyUI, IGetScoreUIManager,
-                           IFollowingTaxiPenaltyTimerUI {
+                           IFollowingTaxiPenaltyTimerUI, IStopTutorialUI, IMoveTutorialUI {
         void ShowPuaseButton() override {}
         void HidePauseButton() override {}
         void PlayPenaltyAnimation(float) override {}
@@ -112,13 +106,13 @@ private:
         void Show() override {}
         void Hide() override {}
         void ResetTimer() override {}
+        void StopTutorial() override {}
+        bool IsPlaying() const override { return false; }
     };
 
     bool initialized_ = false;
     int runAddShowing_ = 0;
     Missing missing_;
-    QuietStopTutorial stopTutorial_;
-    QuietMoveTutorial moveTutorial_;
     QuietUnlockView unlockView_;
 };
 
