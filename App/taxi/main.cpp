@@ -9,8 +9,8 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Boot/App.h"
 #include "Common/Ads/AdServices.h"
-#include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
@@ -36,8 +36,8 @@
 namespace {
 
 // What every run does before its first frame: open the preference storage, start the API client
-// (it creates and stores the device identifier; no request is sent) and start the advertising and
-// analytics services as the boot does (analytics.jsonl goes beside the preferences).
+// (it creates and stores the device identifier; no request is sent) and configure the advertising
+// and analytics services, which the boot scene starts (analytics.jsonl goes beside the preferences).
 void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
@@ -51,8 +51,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     Mirth::AdServicesSettings ads;
     ads.dataFolder = o.dataDir;
     ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    // The boot scene starts them.
     Mirth::AdServices::Configure(ads);
-    Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -76,8 +76,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     });
 }
 
-// The scene a window or a screenshot shows first: the game scene (TAXI_SCENE=Demo shows the
-// engine's demo canvas instead).
+// The app from its boot scene, as a player meets it (TAXI_SCENE=Demo shows the engine's demo
+// canvas instead).
 void BuildFirstScene(Engine::Runtime& runtime) {
     const char* requested = std::getenv("TAXI_SCENE");
     if (requested && std::string(requested) == "Demo") {
@@ -85,8 +85,7 @@ void BuildFirstScene(Engine::Runtime& runtime) {
         runtime.scenes().LoadSceneNow("Demo");
         return;
     }
-    Mirth::Game::RegisterGameScene(runtime.scenes(), {});
-    runtime.scenes().LoadSceneNow(Mirth::Game::GameSceneName);
+    Mirth::Boot::StartApp(runtime);
 }
 
 void StopServices() {
@@ -123,11 +122,20 @@ int RunHeadless(const App::Options& o) {
     Engine::FrameTimes frameTimes(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
-    // The game scene, loaded directly, played to the limit (or to the result).
+    // The app from its boot scene; at the title the start button is tapped as a player would, and
+    // the run is played to the limit (or to the result).
     Mirth::Game::HeadlessRunOptions run;
     if (o.frames) run.frames = *o.frames;
     run.seconds = o.seconds;
     run.bot = o.bot;
+    run.start = [&runtime](const Mirth::Game::GameSceneOptions& options) {
+        Mirth::Boot::StartApp(runtime, [options] { return options; });
+    };
+    int64_t nextStartTap = 0;
+    run.beforeFrame = [&runtime, &nextStartTap] {
+        if (runtime.clock().frameCount < nextStartTap) return;
+        if (Mirth::Boot::TapTitleStart(runtime)) nextStartTap = runtime.clock().frameCount + 30;
+    };
     Mirth::Game::HeadlessRunResult game = Mirth::Game::RunGameHeadless(runtime, run);
     int64_t frames = game.frames;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -72,8 +72,12 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;
     sceneOptions.parts = options.parts;
-    RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
-    runtime.scenes().LoadSceneNow(GameSceneName);
+    if (options.start) {
+        options.start(sceneOptions);
+    } else {
+        RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
+        runtime.scenes().LoadSceneNow(GameSceneName);
+    }
     GameSceneObjects o = FindGameScene();
 
     int64_t frameLimit = options.frames.value_or(-1);
@@ -98,17 +102,22 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     RunBot bot;
     while ((frameLimit < 0 || result.frames < frameLimit) &&
            (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
+        // The game scene may be loaded (or reloaded) by a scene change during the run.
+        if (options.start) o = FindGameScene();
         if (ResultShown(o)) break;
         // A run paused forever would never reach a game-time limit.
         if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
+        if (options.beforeFrame) options.beforeFrame();
         if (options.bot) bot.BeforeFrame(runtime, o);
         runtime.RunFrame(Engine::FrameTicks30);
         ++result.frames;
     }
 
     crashCount->Dispose();
+    if (options.start) o = FindGameScene();
     auto& info = *GameSceneCommonInfo::Instance();
     auto& s = result.summary;
+    s["scene"] = runtime.scenes().ActiveSceneName();
     s["phase"] = PhaseName(info.Phase().Value());
     s["score"] = info.PassengerCount().Value();
     s["coins"] = info.GetCoin().Value();

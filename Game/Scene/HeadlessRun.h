@@ -3,6 +3,7 @@
 // run state's values for the runner's JSON summary.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,14 +25,19 @@ struct HeadlessRunOptions {
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
     // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
     GameSceneFactories parts;
+    // Loads the first scene; empty: "Game" is registered with these options and loaded at once.
+    std::function<void(const GameSceneOptions&)> start;
+    // Runs before every frame, bot or not (the app's runner taps the title's start button here).
+    std::function<void()> beforeFrame;
 };
 
 struct HeadlessRunResult {
     int64_t frames = 0;
-    // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", "crashes" (runs from Game into Continue or GameEnd), "final_phase" (the
-    // phase the run stopped in), then what the taxi and the passengers add
-    // (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
+    // "scene" (the active scene's name), "phase", "score", "coins", "stage_level",
+    // "spans_of_time_passed", "continues_left", "result_shown", "crashes" (runs from Game into
+    // Continue or GameEnd), "final_phase" (the phase the run stopped in), then what the taxi and
+    // the passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a
+    // "passengers" group).
     nlohmann::ordered_json summary;
 };
 
