@@ -29,6 +29,10 @@ private:
     int next_ = 0;
 };
 
+// Per process, like SDL_mixer's channels: at most one backend drives the mixer at a time, so one
+// runtime's halt or volume change never reaches another runtime's voices.
+bool g_mixerHeld = false;
+
 bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
@@ -41,6 +45,7 @@ bool OpenMixer() {
 class SdlMixerBackend final : public AudioBackend {
 public:
     explicit SdlMixerBackend(std::string name) : name_(std::move(name)) {
+        g_mixerHeld = true;
         Mix_AllocateChannels(channels_);
         Mix_Init(MIX_INIT_OGG);
     }
@@ -48,6 +53,7 @@ public:
     ~SdlMixerBackend() override {
         Mix_HaltChannel(-1);
         for (auto& [ch, part] : parts_) Mix_FreeChunk(part);
+        g_mixerHeld = false;
     }
     std::string Name() const override { return name_; }
 
@@ -155,6 +161,10 @@ private:
 std::unique_ptr<AudioBackend> MakeNullAudioBackend() { return std::make_unique<NullBackend>(); }
 
 std::unique_ptr<AudioBackend> MakeSdlMixerBackend(bool dummyFirst) {
+    if (g_mixerHeld) {
+        Log::Info("audio: the sound device is held by another runtime; this one plays silently");
+        return nullptr;
+    }
     auto named = [] {
         const char* driver = SDL_GetCurrentAudioDriver();
         return std::make_unique<SdlMixerBackend>(std::string("sdl-") + (driver ? driver : "?"));

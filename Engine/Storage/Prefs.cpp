@@ -1,6 +1,8 @@
 #include "Engine/Storage/Prefs.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/Services.h"
 
 #include <nlohmann/json.hpp>
 
@@ -178,10 +180,16 @@ bool SyncFolder(const fs::path& folder, int& error) {
 
 }  // namespace
 
-Prefs& Prefs::Instance() {
-    static Prefs instance;
-    return instance;
-}
+namespace {
+// The current runtime's storage.
+struct PrefsStore final : Service {
+    PrefsStore() = default;
+    explicit PrefsStore(Runtime&) {}
+    Prefs prefs;
+};
+}  // namespace
+
+Prefs& Prefs::Instance() { return CurrentService<PrefsStore>().prefs; }
 
 fs::path Prefs::DefaultFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

@@ -1,8 +1,9 @@
 // Key-value preference storage (int, float, text) kept in one human-readable JSON file per user,
 // <folder>/prefs.json, replaced atomically on Save() with the previous good copy kept as prefs.json.bak.
 //
-// Ownership: the process uses Prefs::Instance(); the app calls Instance().Open(--data-dir) at start-up
-// (without Open the first access opens DefaultFolder()). Tests may also own a Prefs of their own.
+// Ownership: Prefs::Instance() is the current runtime's storage (Engine/Core/Services.h); the app
+// calls Instance().Open(--data-dir) once its runtime exists (without Open the first access opens
+// DefaultFolder()). Unsaved values go with their runtime. Tests may also own a Prefs of their own.
 // Main thread only; no locking.
 #pragma once
 #include <cstdint>

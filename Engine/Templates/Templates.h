@@ -71,8 +71,9 @@ struct TemplateComponentType {
     std::function<void(TemplateFieldReader&, Component&)> read;
 };
 
-// Component types by name. Each module registers its types in an explicit start-up call
-// (RegisterPhysicsComponents(), ...); registering a name again replaces it.
+// Component types by name, held by the current runtime (Engine/Core/Services.h). Each module
+// registers its types in an explicit call once the runtime exists (RegisterPhysicsComponents(),
+// ...); registering a name again replaces it.
 class TemplateRegistry {
 public:
     // T derives from Component and has a member `void ReadFields(TemplateFieldReader&)`
@@ -201,7 +202,7 @@ private:
 class Template : public std::enable_shared_from_this<Template> {
 public:
     struct ComponentData {
-        const TemplateComponentType* type = nullptr;
+        std::shared_ptr<const TemplateComponentType> type;
         bool enabled = true;
         const nlohmann::json* json = nullptr;  // owned by the template
         std::string path;                      // JSON path, for messages
