@@ -1,5 +1,5 @@
 // Object templates as JSON data: a tree of objects with components and their fields, references
-// by path inside the tree, loaded by address and instantiated as deep copies (DESIGN §5).
+// by path inside the tree, loaded by address and instantiated as deep copies.
 //
 // File format (one object; "children" nest; every member but "name" is optional):
 //   { "name": "Taxi", "tag": "Player", "active": true, "layer": 0,
@@ -182,7 +182,7 @@ public:
 
 private:
     // Resolves the reference in this reader's value (or member `name`) to a node; -1 for null,
-    // -2 on error (recorded). The node's object and components in this build.
+    // -2 on error (recorded). The node's object and components in the pass under way.
     int ResolveNode(const JsonReader& at);
     GameObject* NodeObject(int node) const;
     const std::vector<Component*>& NodeComponents(int node) const;

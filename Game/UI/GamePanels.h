@@ -66,8 +66,8 @@ protected:
     void OnClick() override;
 };
 
-// Goes to the title scene with the music stopped. No title scene is in this build yet: the game
-// scene is reloaded instead (see GameUiNavigation::ChangeToTitleScene).
+// Goes to the title scene with the music stopped. The game has no title scene: the game scene is
+// reloaded instead (see GameUiNavigation::ChangeToTitleScene).
 class TitleButton : public ButtonBase {
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.TitleButton";

@@ -16,18 +16,18 @@ using Phase = GameSceneEnums::Phase;
 
 void GameSceneCanvas::QuietStopTutorial::SetUi() {
     playing = true;
-    Engine::Log::Info("GameSceneCanvas: stop tutorial (no tutorial panel in this build)");
+    Engine::Log::Info("GameSceneCanvas: stop tutorial (no tutorial panel to show)");
 }
 
 void GameSceneCanvas::QuietMoveTutorial::SetUi() {
     shown = true;
-    Engine::Log::Info("GameSceneCanvas: move tutorial (no tutorial panel in this build)");
+    Engine::Log::Info("GameSceneCanvas: move tutorial (no tutorial panel to show)");
 }
 
 void GameSceneCanvas::QuietUnlockView::ShowPopup(const std::vector<int>& skinIds) {
     shown.push_back(skinIds);
     for (int id : skinIds) {
-        Engine::Log::Info("GameSceneCanvas: skin " + std::to_string(id) + " unlocked (no unlock popup in this build)");
+        Engine::Log::Info("GameSceneCanvas: skin " + std::to_string(id) + " unlocked (no unlock popup to show)");
     }
 }
 

@@ -33,8 +33,8 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The tutorial hints and the skin unlock popups are not built yet: these keep the state the
-    // scene controller asks about and log what would have been shown.
+    // The game shows no tutorial hints and no skin unlock popups: these keep the state the scene
+    // controller asks about and log what such a panel would show.
     struct QuietStopTutorial final : IStopTutorialUI {
         void SetUi() override;
         void StopTutorial() override { playing = false; }

@@ -14,7 +14,7 @@ Sink& CurrentSink() {
 void SetSink(Sink sink) { CurrentSink() = std::move(sink); }
 
 void Send(const GameUiAnalyticsEvent& event) {
-    std::string line = "analytics (not sent, no SDK in this build): " + event.name;
+    std::string line = "analytics (not sent, no analytics service here): " + event.name;
     for (const auto& [key, value] : event.parameters) {
         line += " " + key + "=";
         if (const auto* text = std::get_if<std::string>(&value)) {

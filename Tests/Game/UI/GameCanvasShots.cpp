@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     rt.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
     if (!o.gameCanvas) {
-        std::fprintf(stderr, "no real canvas in this build\n");
+        std::fprintf(stderr, "the game scene has no canvas\n");
         return 1;
     }
     auto& info = *GameSceneCommonInfo::Instance();
