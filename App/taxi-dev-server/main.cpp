@@ -1,6 +1,6 @@
 // taxi-dev-server: the game API for local development on 127.0.0.1, speaking the client's wire
 // format with real users, passwords and sessions.
-//   taxi-dev-server --port P [--state FILE] [--fault slow|error:CODE|badhash|drop]
+//   taxi-dev-server --port P [--state FILE] [--fault slow|error:CODE|badhash|drop|status:HTTP]
 //                   [--config QK.Network.Config.json] [--network-type VM] [--slow-ms N]
 #include <csignal>
 #include <cstdio>
@@ -13,7 +13,7 @@
 namespace {
 int Usage(const char* message) {
     if (message) std::cerr << "taxi-dev-server: " << message << "\n";
-    std::cerr << "usage: taxi-dev-server --port P [--state FILE] [--fault slow|error:CODE|badhash|drop]\n"
+    std::cerr << "usage: taxi-dev-server --port P [--state FILE] [--fault slow|error:CODE|badhash|drop|status:HTTP]\n"
                  "                       [--config FILE] [--network-type NAME] [--slow-ms N]\n";
     return 2;
 }
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
             options.stateFile = v;
         } else if (arg == "--fault") {
             auto fault = Dev::Fault::Parse(v);
-            if (!fault) return Usage("--fault takes slow, error:CODE (non-zero), badhash or drop");
+            if (!fault) return Usage("--fault takes slow, error:CODE (non-zero), badhash, drop or status:HTTP (100-599)");
             options.fault = *fault;
         } else if (arg == "--config") {
             config = v;

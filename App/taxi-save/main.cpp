@@ -3,6 +3,7 @@
 //   taxi-save show|export FILE|import FILE|reset [--data-dir DIR]
 // Exit codes: 0 done, 1 failed (the stored record is left as it was), 2 usage error.
 #include "Common/Save/SaveDataManager.h"
+#include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Storage/Prefs.h"
 #include "Framework/Core/JsonSaveData.h"
@@ -16,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -64,11 +69,20 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid());
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            problem = "cannot write " + temp.string();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = fd >= 0;
+        size_t done = 0;
+        while (ok && done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        const int error = errno;
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        if (!ok) {
+            problem = "cannot write " + temp.string() + ": " + std::strerror(error);
             std::error_code ec;
             fs::remove(temp, ec);
             return false;
@@ -81,19 +95,28 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
         fs::remove(temp, ec);
         return false;
     }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 
 // Every member must be there with its proper type; a misspelt member is an error, not ignored.
 std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& problem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + path.string();
+    std::string text;
+    if (std::string error = Engine::ReadRegularFile(path, text, nullptr, QK::JsonSaveStore::kRecordLimits);
+        !error.empty()) {
+        problem = "cannot read " + path.string() + ": " + error;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (std::string error = Engine::CheckJsonLimits(text, QK::JsonSaveStore::kRecordLimits); !error.empty()) {
+        problem = path.string() + ": " + error;
+        return std::nullopt;
+    }
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
         problem = path.string() + ": not valid JSON";
         return std::nullopt;
@@ -114,6 +137,11 @@ std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& p
             problem = path.string() + ": unknown member " + member;
             return std::nullopt;
         }
+        // An imported record is whole: the game itself never stores one without its lists.
+        if (value.is_null()) {
+            problem = path.string() + ": member " + member + " is null";
+            return std::nullopt;
+        }
     }
     TaxiJsonSaveData data;
     try {
@@ -122,7 +150,13 @@ std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& p
         problem = path.string() + ": " + e.what();
         return std::nullopt;
     }
-    if (data.Coin > SaveDataManager::MaxCoin) {
+    const auto negative = [](const std::optional<std::vector<std::int32_t>>& list) {
+        return list && std::any_of(list->begin(), list->end(), [](std::int32_t id) { return id < 0; });
+    };
+    if (data.Coin < 0 || data.BestScore < 0 || data.TotalScore < 0 || data.TotalPlayCount < 0 ||
+        data.CurrentSkinId < 0 || negative(data.OwnedSkinIds) || negative(data.IsUnlockList)) {
+        problem = path.string() + ": coins, scores, counts and skin ids cannot be negative";
+    } else if (data.Coin > SaveDataManager::MaxCoin) {
         problem = path.string() + ": Coin is above " + std::to_string(SaveDataManager::MaxCoin);
     } else if (data.BestScore > SaveDataManager::MaxBestScore) {
         problem = path.string() + ": BestScore is above " + std::to_string(SaveDataManager::MaxBestScore);

@@ -3,6 +3,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Templates/Templates.h"
+#include "Engine/Rx/Rx.h"
 #include "Engine/UI/Button.h"
 
 namespace Mirth::Common {
@@ -24,16 +25,9 @@ void ButtonView::Start() {
         Engine::Log::Warning("ButtonView " + name() + ": no button to follow");
         return;
     }
-    Engine::Handle<ButtonView> self(this);
-    subscriptions_.Add(b->OnPointerDownAsObservable().Subscribe([self](const Unit&) {
-        if (auto* v = self.Get()) v->OnEnterPointDown();
-    }));
-    subscriptions_.Add(b->OnPointerUpAsObservable().Subscribe([self](const Unit&) {
-        if (auto* v = self.Get()) v->OnExitPointDown();
-    }));
+    Engine::Rx::AddTo(b->OnPointerDownAsObservable().Subscribe([this](const Unit&) { OnEnterPointDown(); }), this);
+    Engine::Rx::AddTo(b->OnPointerUpAsObservable().Subscribe([this](const Unit&) { OnExitPointDown(); }), this);
 }
-
-void ButtonView::OnDestroy() { subscriptions_.Dispose(); }
 
 void ButtonView::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("buttonImg", buttonImg);

@@ -25,7 +25,6 @@ public:
     // Binds the two handlers to the pointer down and up of `button` (else the Button on this
     // object), the way the panel wires them.
     void Start() override;
-    void OnDestroy() override;
     // "buttonImg" (Image reference), "normalSprite", "pointDownSprite" (sprite addresses),
     // "button" (optional Button reference).
     void ReadFields(Engine::TemplateFieldReader& r);
@@ -34,9 +33,6 @@ public:
     Engine::UI::SpritePtr normalSprite;
     Engine::UI::SpritePtr pointDownSprite;
     Engine::Handle<Engine::UI::Button> button;
-
-private:
-    Engine::Rx::CompositeDisposable subscriptions_;
 };
 
 }  // namespace Mirth::Common

@@ -5,6 +5,7 @@
 #include "Common/Sound/SoundManager.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Rx/Rx.h"
 #include "Engine/Templates/Templates.h"
 #include "Engine/Tween/Tween.h"
 #include "Engine/UI/Button.h"
@@ -55,12 +56,9 @@ void PopUpDialog::Show() {
 }
 
 void PopUpDialog::Listen(std::vector<Answer> answers) {
-    // Answered shows are done with; keep only the ones still waiting.
-    std::erase_if(shows_, [](const auto& s) { return s->IsDisposed(); });
     auto show = std::make_shared<CompositeDisposable>();
-    shows_.push_back(show);
+    Engine::Rx::AddTo(show, this);
     std::weak_ptr<CompositeDisposable> weakShow = show;
-    Engine::Handle<PopUpDialog> self(this);
     for (Answer& answer : answers) {
         if (!answer.button) {
             Engine::Log::Warning("PopUpDialog " + name() + ": a button of this show is missing");
@@ -68,20 +66,15 @@ void PopUpDialog::Listen(std::vector<Answer> answers) {
         }
         show->Add(QK::OnClickAsObservableWithFrame(answer.button, ClickThrottleFrames)
                       .First()
-                      .Subscribe([self, weakShow, sound = answer.sound, action = answer.action](const Unit&) {
+                      .Subscribe([this, weakShow, sound = answer.sound, action = answer.action](const Unit&) {
                           auto s = weakShow.lock();
                           if (!s || s->IsDisposed()) return;
                           PlaySound(sound);
                           s->Dispose();
-                          if (PopUpDialog* dialog = self.Get()) dialog->Hide();
+                          Hide();
                           if (action) action();
                       }));
     }
-}
-
-void PopUpDialog::OnDestroy() {
-    for (auto& s : shows_) s->Dispose();
-    shows_.clear();
 }
 
 void PopUpDialog::ReadFields(Engine::TemplateFieldReader& r) {

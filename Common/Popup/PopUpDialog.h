@@ -37,7 +37,6 @@ public:
     virtual void ShowConfirm(Action action);
     virtual void Hide();
 
-    void OnDestroy() override;
     // "yesButton", "noButton", "confirmButton": Button references (optional, null = none);
     // "window" (optional object): pops in with a short scale when the dialog is shown.
     void ReadFields(Engine::TemplateFieldReader& r);
@@ -58,9 +57,9 @@ private:
         SoundSE sound;
         Action action;
     };
-    // One show: its subscriptions end together when any of its buttons is clicked.
+    // One show: its subscriptions end together when any of its buttons is clicked, or with the
+    // dialog.
     void Listen(std::vector<Answer> answers);
-    std::vector<std::shared_ptr<Engine::Rx::CompositeDisposable>> shows_;
 };
 
 class IconPopupDialog : public PopUpDialog {

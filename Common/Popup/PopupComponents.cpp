@@ -5,6 +5,7 @@
 #include "Common/Popup/CommonPopupProvidor.h"
 #include "Common/Popup/PopUpDialog.h"
 #include "Engine/Templates/Templates.h"
+#include "Framework/Text/TextHelper.h"
 
 namespace Mirth::Common {
 
@@ -12,6 +13,7 @@ void CommonPopupProvidor::ReadFields(Engine::TemplateFieldReader& r) { r.Ref("ic
 
 void RegisterPopupComponents() {
     Mirth::RegisterDeviceComponents();  // also the UI components
+    QK::Text::RegisterTextComponents();  // labels filled from the text table
     using Engine::TemplateRegistry;
     TemplateRegistry::Register<PopUpDialog>(PopUpDialog::TypeFullName);
     TemplateRegistry::Register<IconPopupDialog>(IconPopupDialog::TypeFullName);

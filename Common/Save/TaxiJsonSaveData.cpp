@@ -19,18 +19,30 @@ std::int32_t ReadInt(const nlohmann::ordered_json& value, const char* member) {
     return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
 
-void ReadIntMember(const nlohmann::ordered_json& json, const char* member, std::int32_t& out) {
+// More skin ids than any skin table holds; a longer list was not written by the game.
+constexpr std::size_t kMaxListLength = 1024;
+
+const nlohmann::ordered_json& Member(const nlohmann::ordered_json& json, const char* member) {
     auto it = json.find(member);
-    if (it != json.end() && !it->is_null()) out = ReadInt(*it, member);
+    if (it == json.end()) throw std::runtime_error(std::string("member ") + member + " is missing");
+    return *it;
+}
+
+void ReadIntMember(const nlohmann::ordered_json& json, const char* member, std::int32_t& out) {
+    out = ReadInt(Member(json, member), member);
 }
 
 void ReadListMember(const nlohmann::ordered_json& json, const char* member,
                     std::optional<std::vector<std::int32_t>>& out) {
-    auto it = json.find(member);
-    if (it == json.end() || it->is_null()) return;
-    if (!it->is_array()) throw std::runtime_error(std::string("member ") + member + " is not a list");
+    const nlohmann::ordered_json& value = Member(json, member);
+    if (value.is_null()) return;
+    if (!value.is_array()) throw std::runtime_error(std::string("member ") + member + " is not a list");
+    if (value.size() > kMaxListLength) {
+        throw std::runtime_error(std::string("member ") + member + " lists more than " +
+                                 std::to_string(kMaxListLength) + " ids");
+    }
     std::vector<std::int32_t> list;
-    for (const auto& item : *it) list.push_back(ReadInt(item, member));
+    for (const auto& item : value) list.push_back(ReadInt(item, member));
     out = std::move(list);
 }
 

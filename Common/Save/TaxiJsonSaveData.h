@@ -28,8 +28,10 @@ struct TaxiJsonSaveData : QK::JsonSaveData<TaxiJsonSaveData> {
 };
 
 void to_json(nlohmann::ordered_json& json, const TaxiJsonSaveData& data);
-// Members may be missing (they keep the no-argument value) or null; a member of the wrong type or
-// a number outside 32 bits throws, which the store reports as a load error.
+// Every member must be present, as the game always writes them; the lists may be null (a record made
+// by the no-argument constructor). A missing member, a member of the wrong type, a number outside 32
+// bits or a list of more than 1024 ids throws, which the store reports as a load error; so a value
+// of another kind stored under this record's key is refused.
 void from_json(const nlohmann::ordered_json& json, TaxiJsonSaveData& data);
 
 }  // namespace Mirth::Common::Save

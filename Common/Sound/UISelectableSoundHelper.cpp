@@ -25,21 +25,15 @@ void UISelectableSoundHelper::Start() {
         Engine::Log::Warning("UISelectableSoundHelper on \"" + gameObject()->name() + "\" has no button beside it");
         return;
     }
-    Engine::Handle<UISelectableSoundHelper> self(this);
     Engine::Handle<Engine::UI::Button> control(button);
-    subscription_ = OnPointerClickAsObservable().Subscribe([self, control](const Engine::Rx::Unit&) {
-        UISelectableSoundHelper* helper = self.Get();
-        Engine::UI::Button* b = control.Get();
-        if (!helper || !b) return;
-        if (!b->IsInteractable() || helper->disableCall_) return;
-        if (auto* sound = Mirth::Common::Sound::SoundManager::Instance())
-            sound->PlaySE(helper->SoundName(), false, helper->volume);
-        if (helper->isTakeOne && helper->subscription_) helper->subscription_->Dispose();
-    });
-}
-
-void UISelectableSoundHelper::OnDestroy() {
-    if (subscription_) subscription_->Dispose();
+    subscription_ = Engine::Rx::AddTo(OnPointerClickAsObservable().Subscribe([this, control](const Engine::Rx::Unit&) {
+                                          Engine::UI::Button* b = control.Get();
+                                          if (!b || !b->IsInteractable() || disableCall_) return;
+                                          if (auto* sound = Mirth::Common::Sound::SoundManager::Instance())
+                                              sound->PlaySE(SoundName(), false, volume);
+                                          if (isTakeOne && subscription_) subscription_->Dispose();
+                                      }),
+                                      this);
 }
 
 }  // namespace Mirth::Common::UI::SoundEffect

@@ -25,7 +25,6 @@ public:
     std::string SoundName() const;
 
     void Start() override;
-    void OnDestroy() override;
 
     float volume = 1.0f;
     bool shouldUseSEType = true;

@@ -1,5 +1,7 @@
 #include "Engine/Animation/AnimatorController.h"
 
+#include "Engine/Core/BoundedInput.h"
+
 #include <algorithm>
 #include <fstream>
 #include <mutex>
@@ -294,9 +296,13 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::file
     std::stringstream ss;
     ss << in.rdbuf();
     nlohmann::json j;
+    if (std::string tooDeep = CheckJsonLimits(ss.str()); !tooDeep.empty()) {
+        if (error) *error = path.string() + ": " + tooDeep;
+        return nullptr;
+    }
     try {
         j = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         if (error) *error = path.string() + ": " + e.what();
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/Services.h"
 
@@ -16,19 +17,14 @@ namespace Engine {
 // ---- files ----
 
 bool AssetFile::ReadBytes(std::vector<std::uint8_t>& out, std::string* error) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = address + ": cannot open " + path.string();
+    std::string bytes;
+    // Regular files only, and none larger than any asset of the game.
+    const std::string problem = ReadRegularFile(path, bytes, nullptr, InputLimits{64u << 20, 0});
+    if (!problem.empty()) {
+        if (error) *error = address + ": " + path.string() + ": " + problem;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        if (error) *error = address + ": read error on " + path.string();
-        return false;
-    }
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Engine/Assets/JsonReader.h"
 
+#include "Engine/Core/BoundedInput.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -446,6 +448,11 @@ void JsonReader::WarnUnusedMembers() const {
 // ---- parsing ----
 
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view source, std::string* error) {
+    // Nesting is capped before parsing: copying and destroying a parsed tree recurse per level.
+    if (std::string tooDeep = CheckJsonLimits(text, InputLimits{64u << 20, 128}); !tooDeep.empty()) {
+        if (error) *error = std::string(source) + ": " + tooDeep;
+        return std::nullopt;
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/false);
     } catch (const nlohmann::json::parse_error& e) {
@@ -467,6 +474,10 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view 
         if (error)
             *error = std::string(source) + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                      ": malformed JSON: " + what;
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond the range of a double is reported as out of range, not as a parse error.
+        if (error) *error = std::string(source) + ": malformed JSON: " + e.what();
         return std::nullopt;
     }
 }

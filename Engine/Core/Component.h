@@ -14,6 +14,15 @@ namespace Engine {
 class GameObject;
 class Transform;
 
+// Told once that its component was destroyed: right after the component's OnDestroy, or when a
+// component that never woke is freed. Engine/Rx keeps the subscriptions bound to a component in
+// one (Rx::AddTo); a component has at most one.
+class ComponentDestroyListener {
+public:
+    virtual ~ComponentDestroyListener() = default;
+    virtual void OnComponentDestroyed() = 0;
+};
+
 class Component : public Object {
 public:
     ~Component() override;
@@ -52,6 +61,12 @@ public:
     // Registered type name (templates); empty for components made only in code.
     virtual const char* TypeName() const { return ""; }
 
+    // The listener told when this component is destroyed (null until one is set).
+    ComponentDestroyListener* destroyListener() const { return destroyListener_.get(); }
+    void SetDestroyListener(std::unique_ptr<ComponentDestroyListener> listener) { destroyListener_ = std::move(listener); }
+    // True once the component was destroyed (its OnDestroy ran or it was removed without one).
+    bool IsDestroyed() const { return destroyCalled_; }
+
 protected:
     Component() = default;
 
@@ -64,6 +79,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyCalled_ = false;
+    std::unique_ptr<ComponentDestroyListener> destroyListener_;
+    void NotifyDestroyed();
 };
 
 }  // namespace Engine

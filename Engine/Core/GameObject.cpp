@@ -99,7 +99,12 @@ void DestroyImmediate(GameObject* object) {
 }
 
 // Component members that need GameObject.
-Component::~Component() = default;
+Component::~Component() { NotifyDestroyed(); }
+
+void Component::NotifyDestroyed() {
+    // Moved out first: the listener's work may ask this component for its listener again.
+    if (auto listener = std::move(destroyListener_)) listener->OnComponentDestroyed();
+}
 Transform* Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name(); }
 const std::string& Component::tag() const { return gameObject_->tag(); }

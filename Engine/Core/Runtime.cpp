@@ -40,7 +40,13 @@ Runtime::~Runtime() {
     }
     objects_.clear();
     components_.clear();
-    while (!services_.empty()) services_.pop_back();
+    // Newest first. A service's destructor may reach another service, even one already gone:
+    // that one is made afresh and ends in a later turn of this loop.
+    while (!services_.empty()) {
+        auto last = std::move(services_.back());
+        services_.pop_back();
+        last.second.reset();
+    }
     scenes_.reset();
     auto& live = LiveRuntimes();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
@@ -263,12 +269,14 @@ void Runtime::MarkDestroy(Component* component) {
 void Runtime::RetireComponent(Component* c, bool callHooks) {
     if (c->destroyCalled_) return;
     c->destroyCalled_ = true;
-    if (!callHooks) return;
-    if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        c->OnDisable();
+    if (callHooks) {
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
     }
-    if (c->awoken_) c->OnDestroy();
+    c->NotifyDestroyed();
 }
 
 void Runtime::DestroyObjectTree(GameObject* object) {

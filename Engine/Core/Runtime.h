@@ -46,7 +46,9 @@ enum class Phase {
     Count
 };
 
-// A per-runtime subsystem created on first use (physics world, tween manager, ...).
+// A per-runtime subsystem created on first use (physics world, tween manager, ...) and destroyed
+// with the runtime after its objects, newest first: a service that needs another one in its
+// destructor makes sure to reach it in its constructor. Engine/Core/Services.h lists them.
 class Service {
 public:
     virtual ~Service() = default;

@@ -141,12 +141,11 @@ private:
 
 RxScheduler& Sched() { return Runtime::Current()->GetService<RxScheduler>(); }
 
-// Ends subscriptions when its object is destroyed (or freed without ever waking).
-class DisposeOnDestroy final : public Component {
+// The subscriptions bound to one component; they end when it is destroyed.
+class BoundSubscriptions final : public ComponentDestroyListener {
 public:
     CompositeDisposable disposables;
-    void OnDestroy() override { disposables.Dispose(); }
-    ~DisposeOnDestroy() override { disposables.Dispose(); }
+    void OnComponentDestroyed() override { disposables.Dispose(); }
 };
 
 }  // namespace
@@ -257,14 +256,17 @@ Observable<Unit> DelayTime(Component* component, double seconds, TimeBase base) 
 
 Disposable AddTo(Disposable d, Component* component) {
     if (!d) return d;
-    if (!component || component->IsMarkedForDestroy() || !*component->AliveToken()) {
+    if (!component || component->IsMarkedForDestroy() || component->IsDestroyed() || !*component->AliveToken()) {
         d->Dispose();
         return d;
     }
-    GameObject* go = component->gameObject();
-    auto* trigger = go->GetComponent<DisposeOnDestroy>();
-    if (!trigger) trigger = go->AddComponent<DisposeOnDestroy>();
-    trigger->disposables.Add(d);
+    auto* bound = dynamic_cast<BoundSubscriptions*>(component->destroyListener());
+    if (!bound) {
+        auto made = std::make_unique<BoundSubscriptions>();
+        bound = made.get();
+        component->SetDestroyListener(std::move(made));
+    }
+    bound->disposables.Add(d);
     return d;
 }
 

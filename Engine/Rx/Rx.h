@@ -420,11 +420,13 @@ Observable<int64_t> Interval(double period, TimeBase base = TimeBase::Scaled);
 Observable<int64_t> EveryUpdate();
 Observable<int64_t> EveryFixedUpdate();
 Observable<int64_t> EveryLateUpdate();
-// Emits once after n frames / after the given seconds; cancelled when component is destroyed.
+// Emits once after n frames / after the given seconds; cancelled when the component is destroyed.
 Observable<Unit> DelayFrame(Component* component, int frames);
 Observable<Unit> DelayTime(Component* component, double seconds, TimeBase base = TimeBase::Scaled);
 
-// Ends the subscription when the component's object is destroyed. Returns it for chaining.
+// Ends the subscription when the component is destroyed, on its own or with its object: right
+// after the component's OnDestroy, so from then on none of its callbacks run. A component already
+// destroyed (or marked for it) ends the subscription at once. Returns it for chaining.
 Disposable AddTo(Disposable d, Component* component);
 Disposable AddTo(Disposable d, CompositeDisposable& collection);
 

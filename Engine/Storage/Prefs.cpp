@@ -1,5 +1,6 @@
 #include "Engine/Storage/Prefs.h"
 
+#include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/Services.h"
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,9 @@ namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// A preference file holds a few dozen short entries; anything far larger was not written here.
+constexpr InputLimits kPrefsLimits{4u << 20, 16};
+
 enum class ReadStatus { Missing, Ok, Damaged };
 
 struct ReadResult {
@@ -33,29 +38,11 @@ struct ReadResult {
     std::string error;
 };
 
-// Reads a whole file; errno-style failures become a message.
+// Reads a whole regular file within the size limit of stored preferences.
 std::optional<std::string> ReadAll(const fs::path& path, std::string& error, bool& missing) {
-    missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = (errno == ENOENT);
-        error = "cannot open: " + ErrnoText(errno);
-        return std::nullopt;
-    }
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot read: " + ErrnoText(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    error = ReadRegularFile(path, text, &missing, kPrefsLimits);
+    if (!error.empty()) return std::nullopt;
     return text;
 }
 
@@ -99,6 +86,10 @@ ReadResult ReadPrefsFile(const fs::path& path, Map& out) {
         return result;
     }
     result.status = ReadStatus::Damaged;
+    if (std::string tooDeep = CheckJsonLimits(*text, kPrefsLimits); !tooDeep.empty()) {
+        result.error = tooDeep;
+        return result;
+    }
     Json root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded()) {
         result.error = "not valid JSON";
@@ -178,6 +169,48 @@ bool SyncFolder(const fs::path& folder, int& error) {
     return true;
 }
 
+// Serialises writers of one data folder, in this process and in others, for as long as it lives.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        const fs::path path = folder / Prefs::kLockName;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            error_ = "cannot open the lock file " + path.string() + ": " + ErrnoText(errno);
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            error_ = "cannot lock " + path.string() + ": " + ErrnoText(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Every writer has temporary files of its own, so two writers never rename each other's bytes.
+fs::path TempName(const fs::path& folder, const char* base) {
+    static unsigned sequence = 0;
+    return folder / (std::string(base) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++sequence));
+}
+
+bool IsTempOf(const std::string& name, const char* base) {
+    const std::string prefix = std::string(base) + ".tmp";
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 namespace {
@@ -204,19 +237,25 @@ bool Prefs::Open(const fs::path& folder) {
     values_.clear();
     open_ = true;
     dirty_ = false;
-    fileKnownGood_ = false;
+    distrusted_ = false;
     source_ = Source::Nothing;
 
     const fs::path file = folder_ / kFileName;
-    const fs::path backup = folder_ / kBackupName;
     std::error_code ec;
-    // A temporary file left by an interrupted write never held the only copy of anything.
-    fs::remove(folder_ / (std::string(kFileName) + ".tmp"), ec);
-    fs::remove(folder_ / (std::string(kBackupName) + ".tmp"), ec);
+    if (fs::is_directory(folder_, ec)) {
+        // Temporary files left by an interrupted write never held the only copy of anything; a writer
+        // still at work holds the lock, so none of its files is taken.
+        FolderLock lock(folder_);
+        if (lock.Held()) {
+            for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (IsTempOf(name, kFileName) || IsTempOf(name, kBackupName)) fs::remove(entry.path(), ec);
+            }
+        }
+    }
 
     ReadResult main = ReadPrefsFile(file, values_);
     if (main.status == ReadStatus::Ok) {
-        fileKnownGood_ = true;
         source_ = Source::File;
         return true;
     }
@@ -226,23 +265,49 @@ bool Prefs::Open(const fs::path& folder) {
         Log::Error("Prefs: " + file.string() + " cannot be read (" + main.error + ")");
         MoveAside(file);
     }
-    ReadResult bak = ReadPrefsFile(backup, values_);
-    if (bak.status == ReadStatus::Ok) {
-        Log::Warning("Prefs: restored the stored values from the backup " + backup.string());
-        source_ = Source::Backup;
-        dirty_ = true;  // the next Save() writes a good prefs.json again
-        return false;
+    bool anyBackup = false;
+    for (const char* name : {kBackupName, kOlderBackupName}) {
+        const fs::path backup = folder_ / name;
+        ReadResult bak = ReadPrefsFile(backup, values_);
+        if (bak.status == ReadStatus::Ok) {
+            Log::Warning("Prefs: restored the stored values from the backup " + backup.string());
+            source_ = Source::Backup;
+            dirty_ = true;  // the next Save() writes a good prefs.json again
+            return false;
+        }
+        if (bak.status == ReadStatus::Damaged) {
+            anyBackup = true;
+            Log::Error("Prefs: the backup " + backup.string() + " cannot be read either (" + bak.error + ")");
+            MoveAside(backup);
+            clean = false;
+        }
     }
-    if (bak.status == ReadStatus::Damaged) {
-        Log::Error("Prefs: the backup " + backup.string() + " cannot be read either (" + bak.error + ")");
-        MoveAside(backup);
-        clean = false;
-    } else if (!clean) {
-        Log::Error("Prefs: no backup to fall back to; starting with empty preferences");
-    }
+    if (!clean && !anyBackup) Log::Error("Prefs: no backup to fall back to; starting with empty preferences");
     values_.clear();
     return clean;
 }
+
+std::optional<std::string> Prefs::StoredBackupString(std::string_view key, int generation) const {
+    if (folder_.empty() || generation < 1 || generation > 2) return std::nullopt;
+    std::map<std::string, Value, std::less<>> values;
+    const fs::path path = folder_ / (generation == 1 ? kBackupName : kOlderBackupName);
+    if (ReadPrefsFile(path, values).status != ReadStatus::Ok) return std::nullopt;
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&it->second);
+    if (!text) return std::nullopt;
+    return *text;
+}
+
+void Prefs::SetValueCheck(std::string key, ValueCheck check) {
+    if (check) {
+        valueChecks_[std::move(key)] = std::move(check);
+    } else {
+        valueChecks_.erase(key);
+    }
+}
+
+void Prefs::DistrustStoredFile() { distrusted_ = true; }
 
 bool Prefs::MoveAside(const fs::path& file) {
     for (int n = 1; n < 1000; ++n) {
@@ -252,6 +317,10 @@ bool Prefs::MoveAside(const fs::path& file) {
         if (fs::exists(aside, ec) || ec) continue;
         if (::rename(file.c_str(), aside.c_str()) == 0) {
             Log::Error("Prefs: kept the unreadable file as " + aside.string());
+            int error = 0;
+            if (!SyncFolder(file.parent_path(), error)) {
+                Log::Warning("Prefs: cannot flush the folder " + file.parent_path().string() + ": " + ErrnoText(error));
+            }
             return true;
         }
         Log::Error("Prefs: cannot move " + file.string() + " aside to " + aside.string() + ": " +
@@ -365,9 +434,30 @@ bool Prefs::Save() {
     return true;
 }
 
+// The file on disk may become the backup only if it reads whole and every value with a check
+// passes it; a file someone else wrote meanwhile is judged the same way.
+Prefs::StoredFile Prefs::JudgeStoredFile() const {
+    const fs::path file = folder_ / kFileName;
+    std::map<std::string, Value, std::less<>> values;
+    const ReadResult read = ReadPrefsFile(file, values);
+    if (read.status == ReadStatus::Missing) return StoredFile::Missing;
+    if (read.status != ReadStatus::Ok || distrusted_) return StoredFile::Bad;
+    for (const auto& [key, check] : valueChecks_) {
+        auto it = values.find(key);
+        if (it == values.end()) continue;
+        const auto* text = std::get_if<std::string>(&it->second);
+        if (!text || !check(*text)) {
+            Log::Warning("Prefs: the stored value of " + key + " in " + file.string() +
+                         " does not read; the file is not made a backup");
+            return StoredFile::Bad;
+        }
+    }
+    return StoredFile::Good;
+}
+
 bool Prefs::WriteFile(const std::string& text) {
     const fs::path file = folder_ / kFileName;
-    const fs::path temp = folder_ / (std::string(kFileName) + ".tmp");
+    const fs::path temp = TempName(folder_, kFileName);
     auto fail = [&](const std::string& what, int error) {
         Log::Error("Prefs: " + what + ": " + ErrnoText(error) + "; " + file.string() +
                    " keeps its previous contents");
@@ -377,12 +467,22 @@ bool Prefs::WriteFile(const std::string& text) {
     WriteFault fault = Fault(WriteStep::CreateFolder);
     if (fault == WriteFault::Crash) return false;
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    const bool created = fs::create_directories(folder_, ec);
     if (fault == WriteFault::Fail) ec = std::make_error_code(std::errc::no_space_on_device);
     if (ec) return fail("cannot create the folder " + folder_.string(), ec.value());
-    // A damaged file that could not be moved aside at Open() must not be overwritten now either.
-    if (!fileKnownGood_ && fs::exists(file, ec) && !MoveAside(file)) {
-        Log::Error("Prefs: refusing to replace " + file.string() + ", which was never read successfully");
+    int syncError = 0;
+    if (created && !SyncFolder(folder_.parent_path().empty() ? fs::path(".") : folder_.parent_path(), syncError)) {
+        Log::Warning("Prefs: cannot flush the folder above " + folder_.string() + ": " + ErrnoText(syncError));
+    }
+    FolderLock lock(folder_);
+    if (!lock.Held()) {
+        Log::Error("Prefs: " + lock.Error() + "; " + file.string() + " keeps its previous contents");
+        return false;
+    }
+    const StoredFile stored = JudgeStoredFile();
+    // A file that does not read whole is kept aside, never overwritten and never made the backup.
+    if (stored == StoredFile::Bad && !MoveAside(file)) {
+        Log::Error("Prefs: refusing to replace " + file.string() + ", which does not read whole");
         return false;
     }
 
@@ -421,7 +521,7 @@ bool Prefs::WriteFile(const std::string& text) {
 
     fault = Fault(WriteStep::Backup);
     if (fault == WriteFault::Crash) return false;
-    UpdateBackup(/*refuseLink=*/fault == WriteFault::Fail);
+    if (stored == StoredFile::Good) UpdateBackup(/*refuseLink=*/fault == WriteFault::Fail);
 
     fault = Fault(WriteStep::Rename);
     if (fault == WriteFault::Crash) return false;
@@ -430,7 +530,7 @@ bool Prefs::WriteFile(const std::string& text) {
         ::unlink(temp.c_str());
         return fail("cannot rename " + temp.string() + " over " + file.string(), why);
     }
-    fileKnownGood_ = true;
+    distrusted_ = false;
 
     fault = Fault(WriteStep::SyncFolder);
     if (fault == WriteFault::Crash) return false;
@@ -444,16 +544,23 @@ bool Prefs::WriteFile(const std::string& text) {
     return true;
 }
 
-// The current prefs.json becomes prefs.json.bak before it is replaced. A hard link costs no copy;
+// The current prefs.json becomes prefs.json.bak before it is replaced, and the backup before it
+// prefs.json.bak2, so two good generations stay behind the live file. A hard link costs no copy;
 // where links are refused (some file systems, permissions) the file is copied instead. Failing to
 // update the backup is logged but does not stop the write: the old backup is still a good copy.
 bool Prefs::UpdateBackup(bool refuseLink) {
     const fs::path file = folder_ / kFileName;
     const fs::path backup = folder_ / kBackupName;
-    const fs::path temp = folder_ / (std::string(kBackupName) + ".tmp");
+    const fs::path older = folder_ / kOlderBackupName;
+    const fs::path temp = TempName(folder_, kBackupName);
     std::error_code ec;
-    if (!fileKnownGood_ || !fs::exists(file, ec)) return true;
-    ::unlink(temp.c_str());
+    if (!fs::exists(file, ec)) return true;
+    {
+        std::map<std::string, Value, std::less<>> values;
+        if (ReadPrefsFile(backup, values).status == ReadStatus::Ok && ::rename(backup.c_str(), older.c_str()) != 0) {
+            Log::Warning("Prefs: cannot keep " + backup.string() + " as " + older.string() + ": " + ErrnoText(errno));
+        }
+    }
     if (refuseLink || ::link(file.c_str(), temp.c_str()) != 0) {
         const int linkError = refuseLink ? EPERM : errno;
         Log::Warning("Prefs: cannot hard-link " + file.string() + " to " + temp.string() + " (" +

@@ -4,12 +4,13 @@
 // Ownership: Prefs::Instance() is the current runtime's storage (Engine/Core/Services.h); the app
 // calls Instance().Open(--data-dir) once its runtime exists (without Open the first access opens
 // DefaultFolder()). Unsaved values go with their runtime. Tests may also own a Prefs of their own.
-// Main thread only; no locking.
+// Main thread only. Writers in several processes take turns through a lock file in the folder.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -33,6 +34,12 @@ public:
 
     static constexpr const char* kFileName = "prefs.json";
     static constexpr const char* kBackupName = "prefs.json.bak";
+    // The generation before the backup.
+    static constexpr const char* kOlderBackupName = "prefs.json.bak2";
+    // Held by a writer for the length of one Save(), so writers of one folder take turns.
+    static constexpr const char* kLockName = "prefs.lock";
+    // Judges a stored text value; a file whose value fails its check is never made a backup.
+    using ValueCheck = std::function<bool(std::string_view value)>;
 
     static Prefs& Instance();
     // $XDG_DATA_HOME/taxi, or ~/.local/share/taxi.
@@ -43,8 +50,10 @@ public:
     Prefs& operator=(const Prefs&) = delete;
 
     // Drops the values in memory and reads <folder>/prefs.json. An unreadable file is renamed to
-    // prefs.json.damaged-<n> and the backup is read instead; every such step is logged. The folder is
-    // created by the first Save(), not here. Returns false when a stored file could not be read.
+    // prefs.json.damaged-<n> and the backups are read instead, newest first; every such step is logged.
+    // Files larger than a few MiB, nested deeper than a preference file can be, or that are not regular
+    // files are unreadable. The folder is created by the first Save(), not here. Returns false when a
+    // stored file could not be read.
     bool Open(const std::filesystem::path& folder);
     bool IsOpen() const { return open_; }
     const std::filesystem::path& Folder() const { return folder_; }
@@ -66,13 +75,25 @@ public:
     // Save() retries). Returns whether the values are safely on disk.
     bool Save();
 
+    // The text under `key` in backup generation 1 (prefs.json.bak) or 2 (prefs.json.bak2), read from
+    // disk now; nullopt when that backup or its value does not read.
+    std::optional<std::string> StoredBackupString(std::string_view key, int generation) const;
+    // Registers (or, with an empty check, removes) the judge of the text stored under `key`.
+    void SetValueCheck(std::string key, ValueCheck check);
+    // The values read from prefs.json turned out to be damaged: the next Save() moves the file aside
+    // instead of making it the backup.
+    void DistrustStoredFile();
+
     // Test seam: called before each write step.
     void SetWriteFaultHook(WriteFaultHook hook) { faultHook_ = std::move(hook); }
 
 private:
     using Value = std::variant<std::int32_t, float, std::string>;
 
+    enum class StoredFile { Missing, Good, Bad };
+
     void EnsureOpen();
+    StoredFile JudgeStoredFile() const;
     void Set(std::string_view key, Value value);
     WriteFault Fault(WriteStep step) const;
     bool WriteFile(const std::string& text);
@@ -83,8 +104,9 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     bool open_ = false;
     bool dirty_ = false;
-    // prefs.json on disk is one we read or wrote ourselves, so it may become the backup.
-    bool fileKnownGood_ = false;
+    // DistrustStoredFile() was called since the last good write.
+    bool distrusted_ = false;
+    std::map<std::string, ValueCheck, std::less<>> valueChecks_;
     Source source_ = Source::Nothing;
     WriteFaultHook faultHook_;
 };

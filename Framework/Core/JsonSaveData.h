@@ -7,6 +7,7 @@
 // T needs: a no-argument constructor, `static constexpr const char* kTypeFullName` (e.g.
 // "Mirth.Common.Save.TaxiJsonSaveData"), and to_json/from_json for nlohmann::ordered_json.
 #pragma once
+#include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Storage/Prefs.h"
 
@@ -23,6 +24,8 @@ namespace QK {
 
 namespace JsonSaveStore {
 inline constexpr int BlockByteSize = 16;
+// A save record is a few hundred bytes of flat JSON.
+inline constexpr Engine::InputLimits kRecordLimits{1u << 20, 8};
 
 // Standard Base64 of the UTF-8 type name.
 std::string KeyFor(std::string_view typeFullName);
@@ -59,9 +62,11 @@ public:
     static bool IsExist() { return Engine::Prefs::Instance().HasKey(SaveDataKey()); }
 
     // The stored record, or a record made by T's no-argument constructor when none is stored or
-    // it cannot be read; the latter logs "Load Error: ..." and sets the value aside.
+    // it cannot be read. An unreadable value logs "Load Error: ...", is set aside, and the newest
+    // backup generation whose value reads takes its place; the damaged file never becomes a backup.
     static T Load() {
         auto& prefs = Engine::Prefs::Instance();
+        WatchStoredValue(prefs);
         const std::string stored = prefs.GetString(SaveDataKey());
         if (stored.empty()) return T();
         try {
@@ -73,9 +78,22 @@ public:
             return T();
         } catch (const std::exception& e) {
             Engine::Log::Error(std::string("Load Error: ") + T::kTypeFullName + ": " + e.what());
+            prefs.DistrustStoredFile();
             const std::string aside = JsonSaveStore::SetAside(SaveDataKey());
             Engine::Log::Error(std::string("JsonSaveData: the unreadable value of ") + T::kTypeFullName +
                                " is kept under the key " + aside);
+            for (int generation = 1; generation <= 2; ++generation) {
+                auto copy = prefs.StoredBackupString(SaveDataKey(), generation);
+                if (!copy) continue;
+                try {
+                    T record = Parse(JsonSaveStore::Unseal(*copy));
+                    prefs.SetString(SaveDataKey(), *copy);
+                    Engine::Log::Warning(std::string("JsonSaveData: ") + T::kTypeFullName +
+                                         " is restored from backup generation " + std::to_string(generation));
+                    return record;
+                } catch (const std::exception&) {
+                }
+            }
             return T();
         }
     }
@@ -100,6 +118,7 @@ public:
     // stored value as it was; the storage is flushed in every case. Returns whether it is on disk.
     bool Save() const {
         auto& prefs = Engine::Prefs::Instance();
+        WatchStoredValue(prefs);
         bool written = false;
         try {
             nlohmann::ordered_json json = static_cast<const T&>(*this);
@@ -122,9 +141,27 @@ public:
 
 private:
     static T Parse(const std::string& text) {
+        if (std::string tooLarge = Engine::CheckJsonLimits(text, JsonSaveStore::kRecordLimits); !tooLarge.empty()) {
+            throw std::runtime_error(tooLarge);
+        }
         T record;
         from_json(nlohmann::ordered_json::parse(text), record);
         return record;
+    }
+
+    // The storage asks before it makes a file the backup whether this record's value in it reads.
+    // Without key text the value cannot be judged, and an unjudged value is not a damaged one.
+    static void WatchStoredValue(Engine::Prefs& prefs) {
+        prefs.SetValueCheck(SaveDataKey(), [](std::string_view value) {
+            try {
+                Parse(JsonSaveStore::Unseal(value));
+                return true;
+            } catch (const JsonSaveStore::KeyUnavailable&) {
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
     }
 };
 

@@ -1,5 +1,7 @@
 #include "Framework/Network/CommandBase.h"
 
+#include "Engine/Core/BoundedInput.h"
+
 #include "Framework/Network/NetworkConfig.h"
 #include "Framework/Network/NetworkManager.h"
 
@@ -69,8 +71,15 @@ OrderedJson CommandBase::RequestBodyBase::ToJson() const {
     return j;
 }
 
+OrderedJson ParseBoundedJson(const std::string& text) {
+    if (std::string tooDeep = Engine::CheckJsonLimits(text, Engine::InputLimits{8u << 20, 64}); !tooDeep.empty()) {
+        throw std::runtime_error("JSON body refused: " + tooDeep);
+    }
+    return OrderedJson::parse(text);
+}
+
 void CommandBase::RequestBodyBase::FromJsonText(const std::string& text) {
-    const auto j = OrderedJson::parse(text);
+    const auto j = ParseBoundedJson(text);
     if (!j.is_object()) throw std::runtime_error("request JSON is not an object");
     if (const auto* api = JsonField::Object(j, "api")) Api().ReadJson(*api);
     if (const auto* user = JsonField::Object(j, "user"); user && User()) User()->ReadJson(*user);

@@ -16,6 +16,10 @@ namespace QK::Network {
 
 using OrderedJson = nlohmann::ordered_json;
 
+// Parses a JSON body of a request or an answer; a body nested deeper than 64 levels or larger than
+// 8 MiB throws before the parser sees it, like malformed JSON does.
+OrderedJson ParseBoundedJson(const std::string& text);
+
 // Strict JSON field readers for the bodies: a missing member or null keeps the default,
 // a member of another type throws (read as FailedParse).
 namespace JsonField {

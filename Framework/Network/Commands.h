@@ -57,7 +57,7 @@ public:
     template <class Self>
     static std::shared_ptr<Self> Parse(const std::string& json) {
         auto body = std::make_shared<Self>();
-        body->ReadJson(OrderedJson::parse(json));
+        body->ReadJson(ParseBoundedJson(json));
         return body;
     }
 };

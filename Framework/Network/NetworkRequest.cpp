@@ -31,7 +31,7 @@ std::string NetworkRequest::BuildUrl(const std::string& baseApiUrl, const std::s
 
 std::string NetworkRequest::MaskSecrets(const std::string& json) {
     try {
-        auto j = OrderedJson::parse(json);
+        auto j = ParseBoundedJson(json);
         Mask(j);
         return j.dump();
     } catch (const std::exception&) {

@@ -27,11 +27,23 @@ NetworkResponse::NetworkResponse(const Engine::Net::Response& response, const st
                                  const ResponseDecoderPtr& decoder, const std::function<void()>& refreshActivity) {
     if (!response.hasHeaders) {
         exception = NetworkException(ClientErrorType::WWW);
+        // The transport's reason (refused, reset, ...) is all the player and the log can be told.
+        exception->SetMessage(response.errorText);
         return;
     }
     const HttpDataPtr data = HttpData::Share(HttpData::FromWWW(response));
 
     const auto result = data->GetHeaders().FindNoCase(ResultKey);
+    // An error status from something in front of the API (a proxy, a crashed server) carries none of
+    // the API's headers: it is that status, not a bad hash, and is retried like any transport failure.
+    if (!result && (response.status < 200 || response.status > 299)) {
+        exception = NetworkException(ClientErrorType::WWW);
+        exception->SetMessage(response.errorText.empty() ? "HTTP status " + std::to_string(response.status)
+                                                         : response.errorText);
+        NetworkLog::Error(exception->Message());
+        command->ResponseBase.reset();
+        return;
+    }
     const auto code = result ? ParseResultCode(*result) : std::nullopt;
     if (!code) {
         exception = NetworkException(ClientErrorType::InvalidResponseHeader);

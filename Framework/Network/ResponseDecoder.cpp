@@ -1,5 +1,7 @@
 #include "Framework/Network/ResponseDecoder.h"
 
+#include <openssl/crypto.h>
+
 #include "Framework/Network/NetworkLog.h"
 #include "Framework/Network/WireCrypto.h"
 
@@ -93,7 +95,8 @@ HttpDataPtr ResponseDecorder::CheckHashSHA256(const HttpDataPtr& data, const std
     } catch (const std::exception&) {
         throw NetworkException(ClientErrorType::InvalidResponseHash);
     }
-    if (*server != client) {
+    // Compared in constant time, so the answer's timing tells nothing about how much of a hash matched.
+    if (server->size() != client.size() || CRYPTO_memcmp(server->data(), client.data(), client.size()) != 0) {
         if (NetworkLog::IsActive()) NetworkLog::Error("Conflicted Hash: [Server] != [Client]\n" + *server + "!=" + client);
         throw NetworkException(ClientErrorType::InvalidResponseHash);
     }

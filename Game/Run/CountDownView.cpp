@@ -62,21 +62,17 @@ Engine::Rx::Observable<Unit> CountDownView::StartCountDown() {
     // Wired before the panel wakes, so the animator starts its default state on activation.
     EnsureAnimator();
     gameObject()->SetActive(true);
-    Engine::Handle<CountDownView> self(this);
     std::weak_ptr<CompositeDisposable> scope = current_;
     current_->Add(CountDownAsObservable(countTime).Subscribe(
         [](const int&) {},
-        [self, onEnd, scope] {
-            CountDownView* view = self.Get();
+        [this, onEnd, scope] {
             auto running = scope.lock();
-            if (!view || !running) return;
-            if (view->animator && view->animator->HasState(GoStartState)) {
-                view->animator->Play(GoStartState);
-            }
-            running->Add(DelayTime(view, GoStartSeconds).Subscribe([self, onEnd](const Unit&) {
+            if (!running) return;
+            if (animator && animator->HasState(GoStartState)) animator->Play(GoStartState);
+            running->Add(DelayTime(this, GoStartSeconds).Subscribe([this, onEnd](const Unit&) {
                 onEnd->OnNext(Unit{});
                 onEnd->OnCompleted();
-                if (CountDownView* v = self.Get()) v->gameObject()->SetActive(false);
+                gameObject()->SetActive(false);
             }));
         }));
     return onEnd->AsObservable();

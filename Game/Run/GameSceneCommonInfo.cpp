@@ -3,9 +3,24 @@
 #include <stdexcept>
 #include <string>
 
+#include "Engine/Core/Time.h"
 #include "Framework/Core/BasicConfig.h"
 
 namespace Mirth::Game {
+
+bool GameSceneCommonInfo::PauseRun() {
+    if (phase_.Value() != GameSceneEnums::Phase::Game) return false;
+    phase_.SetValue(GameSceneEnums::Phase::Pause);
+    Engine::Time::SetTimeScale(0.0f);
+    return true;
+}
+
+bool GameSceneCommonInfo::ResumeRun() {
+    if (phase_.Value() != GameSceneEnums::Phase::Pause) return false;
+    phase_.SetValue(GameSceneEnums::Phase::Game);
+    Engine::Time::SetTimeScale(1.0f);
+    return true;
+}
 
 void GameSceneCommonInfo::Initialize(const StageParam& param) {
     if (!QK::BasicConfig::Instance().IsDebugMode()) IsAdd = true;

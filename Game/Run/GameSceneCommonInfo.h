@@ -59,6 +59,13 @@ public:
     // Marks a tutorial as shown in this run.
     void SetTutorialExit(GameSceneEnums::TutorialFlag type, bool shown);
 
+    // The run's pause, the one operation behind the header's pause button, the pause panel and
+    // the window's focus and background handler. PauseRun: while driving (phase Game) the phase
+    // becomes Pause, then the time scale 0. ResumeRun: while paused the phase becomes Game, then
+    // the time scale 1. Each returns false, and changes nothing, in any other phase.
+    bool PauseRun();
+    bool ResumeRun();
+
     // Debug switches, flipped by the debug menus; Initialize leaves them alone (IsAdd aside).
     bool isDebug = false;
     CameraAngle cameraMode = CameraAngle::Diagonal;

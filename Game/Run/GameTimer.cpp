@@ -33,10 +33,7 @@ void GameTimer::Initialize() { setRemainTime(PenaltyLimitTime()); }
 void GameTimer::ResetTimer() { setRemainTime(PenaltyLimitTime()); }
 
 void GameTimer::StartTimer(double delayTime) {
-    Engine::Handle<GameTimer> self(this);
-    AfterDelay(this, delayTime, [self] {
-        if (GameTimer* t = self.Get()) t->isRun = true;
-    });
+    AfterDelay(this, delayTime, [this] { isRun = true; });
 }
 
 void GameTimer::RestartTimer() {
@@ -57,12 +54,9 @@ float CountUpTimer::currentTime() const { return GameSceneCommonInfo::Instance()
 void CountUpTimer::setCurrentTime(float v) { GameSceneCommonInfo::Instance()->CurrentTime().SetValue(v); }
 
 void CountUpTimer::StartTimer(double delayTime) {
-    Engine::Handle<CountUpTimer> self(this);
-    AfterDelay(this, delayTime, [self] {
-        if (CountUpTimer* t = self.Get()) {
-            t->setCurrentTime(0.0f);
-            t->isRun = true;
-        }
+    AfterDelay(this, delayTime, [this] {
+        setCurrentTime(0.0f);
+        isRun = true;
     });
 }
 

@@ -63,10 +63,8 @@ bool GameScene::IsDispatching() const {
 }
 
 bool GameScene::PauseFromSystem() {
+    if (!Info().PauseRun()) return false;
     auto& phase = Info().Phase();
-    if (phase.Value() != Phase::Game) return false;
-    phase.SetValue(Phase::Pause);
-    Engine::Time::SetTimeScale(0.0f);
     // The music stops with the window and comes back when the player returns to the run.
     if (auto* sound = SoundManager::Instance()) {
         sound->StopBGM();
@@ -139,7 +137,8 @@ void GameScene::BuildRun(const std::function<void()>& callBackOnLoaded) {
     } else {
         Engine::Log::Error("GameScene: no taxi controller set");
     }
-    // 5. the camera
+    // 5. the camera follows the taxi's body; without a body it stays as authored
+    if (cameraController && !(playerController && playerController->Character())) cameraController = nullptr;
     if (cameraController) cameraController->Initialize(TaxiTransform(), *mapData_);
     // 6. the timers
     if (!countUpTimer) countUpTimer = gameObject()->AddComponent<CountUpTimer>();
@@ -166,7 +165,6 @@ void GameScene::PreStartGame() {
     if (playerController) playerController->PreStart();
     if (cameraController) cameraController->PreStart();
     Info().Phase().SetValue(Phase::CountDown);
-    Engine::Handle<GameScene> self(this);
     CountDownView* view = canvas ? canvas->GetCountDownView() : nullptr;
     Engine::Rx::Observable<Unit> over;
     if (view) {
@@ -175,10 +173,7 @@ void GameScene::PreStartGame() {
         Engine::Log::Warning("GameScene: no count-down panel; the run starts after the same 4 seconds");
         over = Engine::Rx::DelayTime(this, 4.0);
     }
-    AddTo(over.Subscribe([self](const Unit&) {
-              if (GameScene* s = self.Get()) s->StartGame();
-          }),
-          this);
+    AddTo(over.Subscribe([this](const Unit&) { StartGame(); }), this);
 }
 
 void GameScene::StartGame() {
@@ -211,23 +206,18 @@ void GameScene::OnDestroy() {
 // ---- bindings ----
 
 void GameScene::Bind() {
-    Engine::Handle<GameScene> self(this);
     auto& info = Info();
     if (playerController) {
         // 1. crash, only while driving
         AddTo(playerController->OnCollisionPlayerAsObservable()
                   .Where([](const Unit&) { return Info().Phase().Value() == Phase::Game; })
-                  .Subscribe([self](const Unit&) {
-                      if (GameScene* s = self.Get()) s->OnCrash();
-                  }),
+                  .Subscribe([this](const Unit&) { OnCrash(); }),
               this);
         // 2. the stop tutorial, once per run
         AddTo(playerController->OnEnterTutorialPoint()
                   .Where([](const Unit&) { return !Info().IsTutorialExit(GameSceneEnums::TutorialFlag::Stop); })
-                  .Subscribe([self](const Unit&) {
-                      GameScene* s = self.Get();
-                      if (!s) return;
-                      if (s->canvas) s->canvas->StopTutorialUI().SetUi();
+                  .Subscribe([this](const Unit&) {
+                      if (canvas) canvas->StopTutorialUI().SetUi();
                       Info().SetTutorialExit(GameSceneEnums::TutorialFlag::Stop, true);
                   }),
               this);
@@ -236,38 +226,29 @@ void GameScene::Bind() {
     AddTo(info.Phase()
               .AsObservable()
               .Where([](const Phase& p) { return p == Phase::RunAddContinue; })
-              .Subscribe([self](const Phase&) {
-                  if (GameScene* s = self.Get()) s->OnRunAddContinue();
-              }),
+              .Subscribe([this](const Phase&) { OnRunAddContinue(); }),
           this);
     if (canvas) {
         // 4. the player declined it: the result at once, without an advertisement
-        AddTo(canvas->ContinueUI().OnContinueNo().Subscribe([self](const Unit&) {
-                  GameScene* s = self.Get();
-                  if (!s) return;
+        AddTo(canvas->ContinueUI().OnContinueNo().Subscribe([this](const Unit&) {
                   Info().Phase().SetValue(Phase::GameEnd);
-                  s->ShowResult();
+                  ShowResult();
               }),
               this);
     }
     if (passengerMediator) {
         // 5. score labels
-        AddTo(passengerMediator->OnScoreObservable().Subscribe([self](const ScoreEvent& e) {
-                  GameScene* s = self.Get();
-                  if (s && s->canvas) s->canvas->GetScoreUIManager().ShowScore(e.first, e.second);
+        AddTo(passengerMediator->OnScoreObservable().Subscribe([this](const ScoreEvent& e) {
+                  if (canvas) canvas->GetScoreUIManager().ShowScore(e.first, e.second);
               }),
               this);
     }
     // 6. the pause button follows the phase
-    AddTo(info.Phase().AsObservable().Subscribe([self](const Phase& p) {
-              if (GameScene* s = self.Get()) s->SetPauseButton(p);
-          }),
-          this);
+    AddTo(info.Phase().AsObservable().Subscribe([this](const Phase& p) { SetPauseButton(p); }), this);
     if (passengerMediator) {
         // 7. the fall penalty
-        AddTo(passengerMediator->OnPenaltyObservable().Subscribe([self](const Unit&) {
-                  GameScene* s = self.Get();
-                  if (s && s->canvas) s->canvas->Header().PlayPenaltyAnimation(0.0f);
+        AddTo(passengerMediator->OnPenaltyObservable().Subscribe([this](const Unit&) {
+                  if (canvas) canvas->Header().PlayPenaltyAnimation(0.0f);
               }),
               this);
     }
@@ -285,67 +266,56 @@ void GameScene::SetPauseButton(Phase p) {
 }
 
 void GameScene::BindPlayerRestartEvents() {
-    Engine::Handle<GameScene> self(this);
     isGetOn = false;
     isPenaltyOverTime = true;
     if (playerController) {
         AddTo(playerController->OnEnterGetOnAreaObservable()
-                  .Where([self](const Unit&) { return self && !self->isGetOn; })
-                  .Subscribe([self](const Unit&) {
-                      GameScene* s = self.Get();
-                      if (!s) return;
-                      s->isGetOn = true;
-                      s->isPenaltyOverTime = false;
-                      s->countDownTimer->StopTimer();
-                      s->countUpTimer->StopTimer();
+                  .Where([this](const Unit&) { return !isGetOn; })
+                  .Subscribe([this](const Unit&) {
+                      isGetOn = true;
+                      isPenaltyOverTime = false;
+                      countDownTimer->StopTimer();
+                      countUpTimer->StopTimer();
                   }),
               this);
-        AddTo(playerController->OnCallMoveTutorialAsObservable().Subscribe([self](const Unit&) {
-                  GameScene* s = self.Get();
-                  if (s && s->canvas) s->canvas->MoveTutorialUI().SetUi();
+        AddTo(playerController->OnCallMoveTutorialAsObservable().Subscribe([this](const Unit&) {
+                  if (canvas) canvas->MoveTutorialUI().SetUi();
               }),
               this);
-        AddTo(playerController->OnRestartAsObservable().Subscribe([self](const Unit&) {
-                  GameScene* s = self.Get();
-                  if (!s) return;
-                  s->isPenaltyOverTime = true;
-                  s->countDownTimer->RestartTimer();
-                  s->countUpTimer->RestartTimer();
-                  if (s->canvas) s->canvas->MoveTutorialUI().StopTutorial();
+        AddTo(playerController->OnRestartAsObservable().Subscribe([this](const Unit&) {
+                  isPenaltyOverTime = true;
+                  countDownTimer->RestartTimer();
+                  countUpTimer->RestartTimer();
+                  if (canvas) canvas->MoveTutorialUI().StopTutorial();
               }),
               this);
     }
-    AddTo(countDownTimer->OnCompletedTimerAsObserveble().Subscribe([self](const Unit&) {
-              GameScene* s = self.Get();
-              if (!s) return;
-              s->ImposePenalty(Rules().PenaltyCoin());
+    AddTo(countDownTimer->OnCompletedTimerAsObserveble().Subscribe([this](const Unit&) {
+              ImposePenalty(Rules().PenaltyCoin());
               float interval = Rules().PenaltyInterval();
               if (!(interval > 0.0f)) {
                   // An interval of 0 would tick every frame; the single penalty stands alone.
                   Engine::Log::Warning("GameScene: PenaltyInterval is not positive; no repeated penalty");
                   return;
               }
-              auto ticks = Engine::Rx::Interval(interval).Subscribe([self](const int64_t&) {
-                  GameScene* g = self.Get();
-                  if (g && g->isPenaltyOverTime) g->ImposePenalty(RepeatedPenaltyCoin);
+              auto ticks = Engine::Rx::Interval(interval).Subscribe([this](const int64_t&) {
+                  if (isPenaltyOverTime) ImposePenalty(RepeatedPenaltyCoin);
               });
               // After a crash the collection is already disposed, which ends the ticks at once.
-              s->onCollisionDisposable->Add(ticks);
+              onCollisionDisposable->Add(AddTo(ticks, this));
           }),
           this);
     if (playerController) {
-        AddTo(playerController->OnEnterGetOffAreaObservable().Subscribe([self](const Unit&) {
-                  GameScene* s = self.Get();
-                  if (!s) return;
-                  s->isGetOn = false;
-                  s->countDownTimer->StopTimer();
-                  if (s->canvas) s->canvas->FollowingTaxiPenaltyTimerUI().ResetTimer();
-                  s->onCollisionDisposable->Dispose();
-                  s->onCollisionDisposable = std::make_shared<Engine::Rx::CompositeDisposable>();
+        AddTo(playerController->OnEnterGetOffAreaObservable().Subscribe([this](const Unit&) {
+                  isGetOn = false;
+                  countDownTimer->StopTimer();
+                  if (canvas) canvas->FollowingTaxiPenaltyTimerUI().ResetTimer();
+                  onCollisionDisposable->Dispose();
+                  onCollisionDisposable = std::make_shared<Engine::Rx::CompositeDisposable>();
                   if (Info().IsTimeLimit) {
-                      s->countDownTimer->ResetTimer();
-                      s->countDownTimer->StartTimer(0);
-                      if (s->canvas) s->canvas->FollowingTaxiPenaltyTimerUI().Show();
+                      countDownTimer->ResetTimer();
+                      countDownTimer->StartTimer(0);
+                      if (canvas) canvas->FollowingTaxiPenaltyTimerUI().Show();
                   }
               }),
               this);
@@ -363,7 +333,6 @@ void GameScene::ImposePenalty(int coin) {
 }
 
 void GameScene::BindStageTimeEvent() {
-    Engine::Handle<GameScene> self(this);
     if (!(Info().RestInterval() > 0.0f)) {
         // Every value would pass the filter and the day would turn at every step.
         Engine::Log::Warning("GameScene: RestInterval is not positive; the time of day stays");
@@ -378,16 +347,14 @@ void GameScene::BindStageTimeEvent() {
                   }),
               this);
     }
-    AddTo(Info().SpanOfTime().AsObservable().Subscribe([self](const Span& span) {
-              GameScene* s = self.Get();
-              if (!s) return;
+    AddTo(Info().SpanOfTime().AsObservable().Subscribe([this](const Span& span) {
               auto& level = Info().StageLevelID();
               level.SetValue(level.Value() + 1);
-              if (s->lightManager) s->lightManager->OnChangeTimeSpan(span);
-              if (s->viewManager_) s->viewManager_->SetObjectsTexture(span == Span::Evening || span == Span::Night);
-              if (s->obstacleMediator) s->obstacleMediator->OnSpanOfTimeChanged(span);
-              if (s->playerController) s->playerController->OnSpanOfTimeChanged(span);
-              if (s->viewManager_) s->viewManager_->ActivateEveningAndNitghtObjects(span == Span::Night);
+              if (lightManager) lightManager->OnChangeTimeSpan(span);
+              if (viewManager_) viewManager_->SetObjectsTexture(span == Span::Evening || span == Span::Night);
+              if (obstacleMediator) obstacleMediator->OnSpanOfTimeChanged(span);
+              if (playerController) playerController->OnSpanOfTimeChanged(span);
+              if (viewManager_) viewManager_->ActivateEveningAndNitghtObjects(span == Span::Night);
           }),
           this);
 }
@@ -407,10 +374,7 @@ void GameScene::OnCrash() {
         info.SetContinuableCount(info.ContinuableCount() - 1);
         info.Phase().SetValue(Phase::Continue);
     }
-    Engine::Handle<GameScene> self(this);
-    Engine::Rx::DelayTime(this, CrashResultDelay).Subscribe([self, gameOver](const Unit&) {
-        if (GameScene* s = self.Get()) s->AfterCrash(gameOver);
-    });
+    Engine::Rx::DelayTime(this, CrashResultDelay).Subscribe([this, gameOver](const Unit&) { AfterCrash(gameOver); });
 }
 
 void GameScene::AfterCrash(bool isGameOver) {

@@ -51,7 +51,7 @@ public:
     std::string mapTemplate;
     Engine::Transform* mapParent = nullptr;
     Engine::GameObject* blackBack = nullptr;
-    // Optional: every camera step is skipped without one.
+    // Optional: every camera step is skipped without one, or when the taxi has no body to follow.
     CameraController* cameraController = nullptr;
     IAdvertisement* advertisement = nullptr;
     // Made at run time unless set.
@@ -75,9 +75,9 @@ public:
     const MapData& GetMapData() const { return *mapData_; }
     MapDataProvidor* GetMapDataProvidor() const { return mapDataProvidor; }
     Engine::GameObject* MapObject() const { return mapObject_.Get(); }
-    // The window lost focus or went to the background: while driving (phase Game) the run pauses
-    // as the header's pause button does (time scale 0, pause panel shown). Nothing resumes until
-    // the player presses the pause panel's return button. False in every other phase.
+    // The window lost focus or went to the background: the run's pause
+    // (GameSceneCommonInfo::PauseRun, as the header's pause button) and the music stops until the
+    // player presses the pause panel's return button. False when the run was not driving.
     bool PauseFromSystem();
     // The dispatch gate: started and in none of the phases that hold the taxi's own updates.
     bool IsDispatching() const;

@@ -48,21 +48,63 @@ PendingGameSceneData& PendingData() {
     return data;
 }
 
-// The real canvas from its template, or null (logged) when the template cannot be built.
-GameSceneCanvas* BuildRealCanvas(const std::string& address) {
+template <class Part>
+Part* NewPart(const char* objectName) {
+    return Engine::GameObject::Create(objectName)->AddComponent<Part>();
+}
+
+// ---- the game's own parts ----
+
+ITaxiSide* DefaultTaxi(const GameSceneBuild&) {
+    if (!InputManager::Instance()) Engine::GameObject::Create("InputManager")->AddComponent<InputManager>();
+    Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
+    taxi->AddComponent<PlayerCharacterGenerator>();
+    auto* controller = taxi->AddComponent<PlayerController>();
+    auto* side = taxi->AddComponent<PlayerControllerTaxiSide>();
+    side->controller = controller;
+    return side;
+}
+
+// The canvas from its template; a template that cannot be built leaves a canvas without panels
+// (the count-down panel comes from its own template), so the run still starts.
+IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
+    const std::string& address = build.options.canvasTemplate;
     std::string error;
     Engine::GameObject* root = Engine::Templates::Instantiate(address, nullptr, &error);
     GameSceneCanvas* canvas = root ? root->GetComponent<GameSceneCanvas>() : nullptr;
-    if (!canvas) {
-        Engine::Log::Error("Game scene: the canvas " + address + " could not be built (" +
-                           (root ? std::string("no GameSceneCanvas on its root") : error) +
-                           "); the stand-in canvas is used");
-        if (root) Engine::DestroyImmediate(root);
-        return nullptr;
+    if (canvas) {
+        root->SetName(kCanvasObject);
+        return canvas;
     }
-    root->SetName(kCanvasObject);
-    return canvas;
+    Engine::Log::Error("Game scene: the canvas " + address + " could not be built (" +
+                       (root ? std::string("no GameSceneCanvas on its root") : error) +
+                       "); the run shows no panels");
+    if (root) Engine::DestroyImmediate(root);
+    Engine::GameObject* bare = Engine::GameObject::Create(kCanvasObject);
+    bare->AddComponent<Engine::UI::Canvas>();
+    return bare->AddComponent<GameSceneCanvas>();
 }
+
+IObstacleMediator* DefaultTraffic(const GameSceneBuild&) {
+    return NewPart<NoTrafficObstacleMediator>("PlayerObstacleMediator");
+}
+
+IPassengerMediator* DefaultPassengers(const GameSceneBuild& build) {
+    auto* passengers = NewPart<StandInPassengerMediator>("PlayerPassengerMediator");
+    passengers->taxi = build.taxi;
+    return passengers;
+}
+
+IAdvertisement* DefaultAdvertisement(const GameSceneBuild&) {
+    return NewPart<StandInAdvertisement>("AdvertisementManager");
+}
+
+template <class Part>
+Part* Make(const std::function<Part*(const GameSceneBuild&)>& factory, Part* (*fallback)(const GameSceneBuild&),
+           const GameSceneBuild& build) {
+    return factory ? factory(build) : fallback(build);
+}
+
 }  // namespace
 
 void RegisterGameSceneComponents() {
@@ -108,21 +150,9 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
         }
     }
 
-    // The taxi: the real one when it can drive a map, else the stand-in.
-    if (options.realTaxi && haveMap) {
-        if (!InputManager::Instance()) Engine::GameObject::Create("InputManager")->AddComponent<InputManager>();
-        Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
-        taxi->AddComponent<PlayerCharacterGenerator>();
-        o.playerController = taxi->AddComponent<PlayerController>();
-        auto* side = taxi->AddComponent<PlayerControllerTaxiSide>();
-        side->controller = o.playerController;
-        o.taxi = side;
-    }
-    if (!o.taxi) {
-        Engine::GameObject* taxi = Engine::GameObject::Create(kTaxiObject);
-        o.standInTaxi = taxi->AddComponent<StandInTaxiSide>();
-        o.taxi = o.standInTaxi;
-    }
+    GameSceneBuild build{options, haveMap ? options.mapTemplate : std::string()};
+    const GameSceneFactories& parts = options.parts;
+    o.taxi = build.taxi = Make(parts.taxi, DefaultTaxi, build);
 
     // The camera as authored (pose, sky colour, sensor); built in code if the template fails.
     std::string cameraError;
@@ -139,33 +169,19 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
         o.camera = cameraObject->AddComponent<CameraController>();
         o.camera->camera = camera;
     }
-    // The camera follows a taxi body; the stand-in taxi has none.
-    if (!o.playerController) o.camera = nullptr;
 
-    // The canvas with its panels (the stand-in: the count-down panel only) and the black cover.
-    Engine::GameObject* canvasObject = nullptr;
-    if (!options.standInCanvas) {
-        o.gameCanvas = BuildRealCanvas(options.canvasTemplate);
-        if (o.gameCanvas) canvasObject = o.gameCanvas->gameObject();
-    }
-    if (!canvasObject) {
-        canvasObject = Engine::GameObject::Create(kCanvasObject);
-        canvasObject->AddComponent<Engine::UI::Canvas>();
-        o.canvas = canvasObject->AddComponent<StandInGameSceneCanvas>();
-    }
-    Engine::GameObject* black = Engine::GameObject::Create("BlackBack", canvasObject->transform());
+    // The canvas with its panels, and the black cover over it while the run loads.
+    o.canvas = build.canvas = Make(parts.canvas, DefaultCanvas, build);
+    Engine::GameObject* black = Engine::GameObject::Create("BlackBack", o.canvas ? o.canvas->CanvasTransform() : nullptr);
     auto* rect = black->AddComponent<Engine::UI::RectTransform>();
     rect->SetAnchorMin({0.0f, 0.0f});
     rect->SetAnchorMax({1.0f, 1.0f});
     rect->SetSizeDelta({0.0f, 0.0f});
     black->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::Black());
 
-    o.traffic = Engine::GameObject::Create("PlayerObstacleMediator")->AddComponent<NoTrafficObstacleMediator>();
-    o.passengers = Engine::GameObject::Create("PlayerPassengerMediator")->AddComponent<StandInPassengerMediator>();
-    o.passengers->taxi = o.taxi;
-    o.passengers->boarding = options.standInBoarding;
-    o.advertisement = Engine::GameObject::Create("AdvertisementManager")->AddComponent<StandInAdvertisement>();
-    o.advertisement->frames = options.advertisementFrames;
+    o.traffic = Make(parts.traffic, DefaultTraffic, build);
+    o.passengers = Make(parts.passengers, DefaultPassengers, build);
+    o.advertisement = Make(parts.advertisement, DefaultAdvertisement, build);
 
     GameScene& s = *o.scene;
     s.playerController = o.taxi;
@@ -173,18 +189,15 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.passengerMediator = o.passengers;
     s.lightManager = o.lightManager;
     s.canvas = o.canvas;
-    if (o.gameCanvas) s.canvas = o.gameCanvas;
-    s.mapTemplate = haveMap ? options.mapTemplate : std::string();
+    s.mapTemplate = build.mapTemplate;
     s.mapParent = o.mapParent;
     s.blackBack = black;
     s.cameraController = o.camera;
     s.advertisement = o.advertisement;
 
     if (options.autoInitialize) {
-        Engine::Handle<GameScene> scene(o.scene);
-        Engine::Rx::DelayFrame(o.scene, 1).Subscribe([scene](const Engine::Rx::Unit&) {
-            if (GameScene* g = scene.Get()) g->Initialize({});
-        });
+        GameScene* scene = o.scene;
+        Engine::Rx::DelayFrame(scene, 1).Subscribe([scene](const Engine::Rx::Unit&) { scene->Initialize({}); });
     }
     return o;
 }
@@ -199,7 +212,7 @@ void RegisterGameScene(Engine::SceneManager& scenes, std::function<GameSceneOpti
         }
         BuildGameScene(o);
     });
-    // Back to the title goes to a registered "Title" scene; without one (this build) the
+    // Back to the title goes to a registered "Title" scene; without one the
     // navigation reloads the game scene with the endless run, as the title would start it.
     GameUiNavigation::SetHandlers([](std::optional<int> stageId) { RequestGameScene(stageId); }, {});
 }
@@ -224,14 +237,11 @@ GameSceneObjects FindGameScene() {
     if (!o.scene) return o;
     GameScene& s = *o.scene;
     o.taxi = s.playerController;
-    o.standInTaxi = dynamic_cast<StandInTaxiSide*>(s.playerController);
-    if (auto* side = dynamic_cast<PlayerControllerTaxiSide*>(s.playerController)) o.playerController = side->Controller();
     o.camera = s.cameraController;
-    o.canvas = dynamic_cast<StandInGameSceneCanvas*>(s.canvas);
-    o.gameCanvas = dynamic_cast<GameSceneCanvas*>(s.canvas);
-    o.traffic = dynamic_cast<NoTrafficObstacleMediator*>(s.obstacleMediator);
-    o.passengers = dynamic_cast<StandInPassengerMediator*>(s.passengerMediator);
-    o.advertisement = dynamic_cast<StandInAdvertisement*>(s.advertisement);
+    o.canvas = s.canvas;
+    o.traffic = s.obstacleMediator;
+    o.passengers = s.passengerMediator;
+    o.advertisement = s.advertisement;
     o.lightManager = s.lightManager;
     o.sun = o.lightManager ? o.lightManager->directionalLight : nullptr;
     o.mapParent = s.mapParent;

@@ -1,7 +1,7 @@
-// The "Game" scene: builds its objects (the scene controller, the taxi, the camera, the sun and
-// its light manager, the canvas, the map parent, the traffic, passenger and advertisement
-// sides), wires the controller's references, and starts the run one frame after the load as the
-// scene loader does.
+// The "Game" scene's composition root: builds its objects (the scene controller, the taxi, the
+// camera, the sun and its light manager, the canvas, the map parent, the traffic, passenger and
+// advertisement sides), wires the controller's references, and starts the run one frame after
+// the load as the scene loader does.
 #pragma once
 #include <functional>
 #include <optional>
@@ -19,16 +19,32 @@ namespace Mirth::Game {
 
 class CameraController;
 class GameScene;
-class GameSceneCanvas;
 class LightManager;
-class NoTrafficObstacleMediator;
-class PlayerController;
-class StandInAdvertisement;
-class StandInGameSceneCanvas;
-class StandInPassengerMediator;
-class StandInTaxiSide;
+struct GameSceneOptions;
 
 inline constexpr const char* GameSceneName = "Game";
+
+// What a part's factory is given: the scene's options, the map the run plays on (empty: none)
+// and the parts made before it. The build order is taxi, canvas, traffic, passengers,
+// advertisement.
+struct GameSceneBuild {
+    const GameSceneOptions& options;
+    std::string mapTemplate;
+    ITaxiSide* taxi = nullptr;
+    IGameSceneCanvas* canvas = nullptr;
+};
+
+// The scene's collaborators, each from a factory that builds its object in the current runtime
+// and returns the part. An empty factory builds the game's own part: the player's taxi, the game
+// canvas from options.canvasTemplate, the traffic side, the passenger side and the
+// advertisements that GameSceneBuilder.cpp names in its Default... functions.
+struct GameSceneFactories {
+    std::function<ITaxiSide*(const GameSceneBuild&)> taxi;
+    std::function<IGameSceneCanvas*(const GameSceneBuild&)> canvas;
+    std::function<IObstacleMediator*(const GameSceneBuild&)> traffic;
+    std::function<IPassengerMediator*(const GameSceneBuild&)> passengers;
+    std::function<IAdvertisement*(const GameSceneBuild&)> advertisement;
+};
 
 struct GameSceneOptions {
     static constexpr const char* DefaultMapTemplate = "Templates/Map/City";
@@ -36,34 +52,22 @@ struct GameSceneOptions {
     std::optional<int> stageId;
     // The map; when the address names no file the run plays on an empty map (with a warning).
     std::string mapTemplate = DefaultMapTemplate;
-    // The real taxi when this build has it and a map was found; else the stand-in taxi.
-    bool realTaxi = true;
     // Initialize the controller one frame after the build (the scene loader's timing).
     bool autoInitialize = true;
-    // Frames each stand-in advertisement plays.
-    int advertisementFrames = 30;
-    // The stand-in passenger side boards and pays (off: it only counts and relays).
-    bool standInBoarding = true;
-    // The stand-in canvas (state only, pressed through its Press... operations) instead of the
-    // real one; the flow tests use it.
-    bool standInCanvas = false;
-    // The real canvas; a template that cannot be built falls back to the stand-in (logged).
+    // The game canvas; a template that cannot be built leaves a canvas without panels (logged).
     std::string canvasTemplate = "Templates/UI/GameSceneCanvas";
+    GameSceneFactories parts;
 };
 
-// What was built (null where a part is not in this build or was not chosen).
+// What was built, as the scene controller sees it (null where a part was not built).
 struct GameSceneObjects {
     GameScene* scene = nullptr;
     ITaxiSide* taxi = nullptr;
-    StandInTaxiSide* standInTaxi = nullptr;
-    PlayerController* playerController = nullptr;
     CameraController* camera = nullptr;
-    // The stand-in canvas, when it was chosen; else the real one in gameCanvas.
-    StandInGameSceneCanvas* canvas = nullptr;
-    GameSceneCanvas* gameCanvas = nullptr;
-    NoTrafficObstacleMediator* traffic = nullptr;
-    StandInPassengerMediator* passengers = nullptr;
-    StandInAdvertisement* advertisement = nullptr;
+    IGameSceneCanvas* canvas = nullptr;
+    IObstacleMediator* traffic = nullptr;
+    IPassengerMediator* passengers = nullptr;
+    IAdvertisement* advertisement = nullptr;
     LightManager* lightManager = nullptr;
     Engine::Light* sun = nullptr;
     Engine::Transform* mapParent = nullptr;

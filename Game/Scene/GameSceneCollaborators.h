@@ -1,11 +1,14 @@
 // What the game scene's controller asks of the parts around it: the taxi, the traffic side, the
-// passenger side, the game canvas with its panels, and the advertisements. Each real part
-// implements its interface; StandIns.h has the small versions the scene uses until they exist.
+// passenger side, the game canvas with its panels, and the advertisements. The scene builder
+// makes each part through a factory (GameSceneBuilder.h); the controller and the headless runner
+// see only these interfaces.
 #pragma once
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "Engine/Core/Math.h"
 #include "Engine/Rx/Rx.h"
@@ -48,6 +51,10 @@ public:
     virtual Engine::Rx::Observable<Unit> OnEnterGetOnAreaObservable() const = 0;
     virtual Engine::Rx::Observable<Unit> OnEnterGetOffAreaObservable() const = 0;
     virtual void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time) = 0;
+    // Stopped at a boarding area, waiting for the player's tap to drive on.
+    virtual bool IsStopGetOnArea() const = 0;
+    // Adds what the taxi did in the run to the headless runner's summary.
+    virtual void AddRunSummary(nlohmann::ordered_json& summary) const = 0;
 };
 
 // The cross traffic.
@@ -88,11 +95,15 @@ public:
     // Shows the offer; its yes button sets the phase to RunAddContinue.
     virtual void SetUi() = 0;
     virtual Engine::Rx::Observable<Unit> OnContinueNo() const = 0;
+    virtual bool IsShown() const = 0;
+    // The yes button's click, as the UI event pass delivers it (the bot accepts offers this way).
+    virtual void ClickYes() = 0;
 };
 class IGameEndUI {
 public:
     virtual ~IGameEndUI() = default;
     virtual void SetUi(bool isGameOver) = 0;
+    virtual bool IsShown() const = 0;
 };
 class IPenaltyUI {
 public:
@@ -135,6 +146,8 @@ class IGameSceneCanvas {
 public:
     virtual ~IGameSceneCanvas() = default;
     virtual void Initialize(Engine::Transform* playerTransform) = 0;
+    // The canvas's root: the scene puts its black loading cover under it.
+    virtual Engine::Transform* CanvasTransform() = 0;
     // The placeholder advertisement: an image for a second, then action.
     virtual void RunAdd(std::function<void()> action) = 0;
     virtual CountDownView* GetCountDownView() = 0;

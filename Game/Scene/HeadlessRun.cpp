@@ -7,12 +7,6 @@
 #include "Engine/Input/Input.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
-#include "Game/Scene/StandIns.h"
-#include "Engine/UI/Button.h"
-#include "Game/UI/GamePanels.h"
-#include "Game/UI/GameSceneCanvas.h"
-
-#include "Game/Taxi/PlayerController.h"
 
 namespace Mirth::Game {
 
@@ -41,19 +35,12 @@ namespace {
 // Frames between two taps while the taxi waits at the boarding area.
 constexpr int64_t kBotTapEvery = 15;
 
-bool ResultShown(const GameSceneObjects& o) {
-    if (o.gameCanvas) return o.gameCanvas->IsGameEndShown();
-    return o.canvas && o.canvas->gameEndShown;
-}
+bool ResultShown(const GameSceneObjects& o) { return o.canvas && o.canvas->GameEndUI().IsShown(); }
 
 void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
-    if (o.canvas && o.canvas->continuePanel.shown) o.canvas->PressContinueYes();
-    // The yes button's click, as the event pass delivers it.
-    if (o.gameCanvas && o.gameCanvas->IsContinueShown() && o.gameCanvas->continueUI->yesButton) {
-        o.gameCanvas->continueUI->yesButton->Click();
-    }
+    if (o.canvas && o.canvas->ContinueUI().IsShown()) o.canvas->ContinueUI().ClickYes();
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
-    if (o.playerController && o.playerController->IsStopGetOnArea()) {
+    if (o.taxi && o.taxi->IsStopGetOnArea()) {
         int64_t frame = runtime.clock().frameCount + 1;
         if (frame >= nextTapFrame) {
             const Engine::ScreenState& screen = runtime.screen();
@@ -106,11 +93,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
-    s["taxi"] = o.playerController ? "real" : "stand-in";
-    if (o.playerController) {
-        s["check_points_passed"] = o.playerController->Progress().check_points_passed();
-        s["laps"] = o.playerController->Progress().laps_completed();
-    }
+    if (o.taxi) o.taxi->AddRunSummary(s);
     return result;
 }
 

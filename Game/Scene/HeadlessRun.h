@@ -27,8 +27,7 @@ struct HeadlessRunOptions {
 struct HeadlessRunResult {
     int64_t frames = 0;
     // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", "taxi" ("real" or "stand-in"); with the real taxi also
-    // "check_points_passed" and "laps".
+    // "result_shown", then what the taxi adds (ITaxiSide::AddRunSummary).
     nlohmann::ordered_json summary;
 };
 

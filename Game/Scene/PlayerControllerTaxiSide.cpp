@@ -1,5 +1,7 @@
 #include "Game/Scene/PlayerControllerTaxiSide.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Engine/Core/GameObject.h"
 #include "Game/Taxi/PlayerCharacter.h"
 #include "Game/Taxi/PlayerController.h"
@@ -59,6 +61,13 @@ Observable<Unit> PlayerControllerTaxiSide::OnEnterGetOffAreaObservable() const {
 }
 void PlayerControllerTaxiSide::OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time) {
     if (PlayerCharacter* body = Character()) body->OnSpanOfTimeChanged(time);
+}
+bool PlayerControllerTaxiSide::IsStopGetOnArea() const { return controller && controller->IsStopGetOnArea(); }
+void PlayerControllerTaxiSide::AddRunSummary(nlohmann::ordered_json& summary) const {
+    summary["taxi"] = "real";
+    if (!controller) return;
+    summary["check_points_passed"] = controller->Progress().check_points_passed();
+    summary["laps"] = controller->Progress().laps_completed();
 }
 
 }  // namespace Mirth::Game

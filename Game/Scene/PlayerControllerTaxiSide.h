@@ -32,6 +32,9 @@ public:
     Engine::Rx::Observable<Unit> OnEnterGetOnAreaObservable() const override;
     Engine::Rx::Observable<Unit> OnEnterGetOffAreaObservable() const override;
     void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime time) override;
+    bool IsStopGetOnArea() const override;
+    // "taxi": "real" (the player's taxi drove), "check_points_passed", "laps".
+    void AddRunSummary(nlohmann::ordered_json& summary) const override;
 };
 
 }  // namespace Mirth::Game

@@ -84,13 +84,13 @@ void PlayerController::Initialize(std::shared_ptr<PlayerInfo> info, const MapDat
         return;
     }
 
+    Engine::Rx::AddTo(character_->OnPlayerObstacleCollisionAsObservable().Subscribe(
+                          [this](Engine::Collider* const& other) { OnCrash(other); }),
+                      this);
+    Engine::Rx::AddTo(character_->OnEnterGetOnAreaObservable().Subscribe([this](const Unit&) { OnEnterGetOnArea(); }),
+                      this);
+
     Engine::Handle<PlayerController> self(this);
-    subscriptions_.Add(character_->OnPlayerObstacleCollisionAsObservable().Subscribe([self](Engine::Collider* const& other) {
-        if (auto* c = self.Get()) c->OnCrash(other);
-    }));
-    subscriptions_.Add(character_->OnEnterGetOnAreaObservable().Subscribe([self](const Unit&) {
-        if (auto* c = self.Get()) c->OnEnterGetOnArea();
-    }));
 
     for (Engine::GameObject* object : mapData->CheckPoints()) {
         auto* cp = object ? object->GetComponent<CheckPoint>() : nullptr;
@@ -269,29 +269,29 @@ void PlayerController::OnEnterGetOnArea() {
     if (stopSubscriptions_) stopSubscriptions_->Dispose();
     auto stop = std::make_shared<Engine::Rx::CompositeDisposable>();
     stopSubscriptions_ = stop;
-    Engine::Handle<PlayerController> self(this);
+    // Bound to this component as well as to the stop: every callback below runs only while both last.
+    Engine::Rx::AddTo(stop, this);
     stop->Add(info.CurrentPassengerCount()
                   .AsObservable()
                   .First([](const int& n) { return n == Info().WaitintgPassengerCount().Value(); })
-                  .Subscribe([self, stop](const int&) {
-                      auto* c = self.Get();
-                      if (!c || stop->IsDisposed()) return;
-                      if (c->isMoveTutorialDone_) {
-                          c->moveTutorialTimer_ = Engine::Rx::Timer(MoveTutorialDelay).Subscribe([self](const int64_t&) {
-                              if (auto* cc = self.Get()) cc->onCallMoveTutorial.OnNext(Unit{});
+                  .Subscribe([this, stop](const int&) {
+                      if (stop->IsDisposed()) return;
+                      if (isMoveTutorialDone_) {
+                          moveTutorialTimer_ = Engine::Rx::Timer(MoveTutorialDelay).Subscribe([this](const int64_t&) {
+                              onCallMoveTutorial.OnNext(Unit{});
                           });
-                          stop->Add(c->moveTutorialTimer_);
+                          stop->Add(moveTutorialTimer_);
                       } else {
-                          c->isMoveTutorialDone_ = true;
-                          c->onCallMoveTutorial.OnNext(Unit{});
+                          isMoveTutorialDone_ = true;
+                          onCallMoveTutorial.OnNext(Unit{});
                       }
                       auto* input = InputManager::Instance();
                       if (!input) {
                           Engine::Log::Warning("PlayerController: no InputManager in the scene; adding one");
-                          input = c->gameObject()->AddComponent<InputManager>();
+                          input = gameObject()->AddComponent<InputManager>();
                       }
-                      stop->Add(input->OnTouchStartAsObservable().First().Subscribe([self](const Unit&) {
-                          if (auto* cc = self.Get()) cc->EndBoardingStop();
+                      stop->Add(input->OnTouchStartAsObservable().First().Subscribe([this](const Unit&) {
+                          EndBoardingStop();
                       }));
                   }));
 }
@@ -443,7 +443,6 @@ void PlayerController::OnDestroy() {
     onCollisionPlayer.Dispose();
     onCallMoveTutorial.Dispose();
     onRestart.Dispose();
-    subscriptions_.Dispose();
     if (stopSubscriptions_) stopSubscriptions_->Dispose();
     if (moveTutorialTimer_) moveTutorialTimer_->Dispose();
     for (auto& hook : checkPointHooks_) {

@@ -113,7 +113,6 @@ private:
     bool isMoveTutorialDone_ = false;
 
     DriveProgress progress_;
-    Engine::Rx::CompositeDisposable subscriptions_;
     std::shared_ptr<Engine::Rx::CompositeDisposable> stopSubscriptions_;
     Engine::Rx::Disposable moveTutorialTimer_;
     std::shared_ptr<Engine::Sequence> routeSequence_;

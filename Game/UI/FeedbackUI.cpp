@@ -80,30 +80,40 @@ void FloatingUI::ReadFields(Engine::TemplateFieldReader& r) {
 FloatingUIPool::FloatingUIPool(Engine::TemplateRef labelTemplate, Engine::Transform* parent)
     : template_(std::move(labelTemplate)), parent_(parent ? parent->gameObject() : nullptr) {}
 
-FloatingUI* FloatingUIPool::Rent() {
-    while (!stored_.empty()) {
-        FloatingUI* ui = stored_.back().Get();
-        stored_.pop_back();
-        if (!ui) continue;  // destroyed while stored
-        ui->gameObject()->SetActive(true);
-        return ui;
-    }
+FloatingUI* FloatingUIPool::TemplateLabel() {
+    if (FloatingUI* t = templateLabel_.Get()) return t;
     if (!template_) return nullptr;
+    Engine::Transform* parent = parent_ ? parent_->transform() : nullptr;
     std::string error;
-    Engine::GameObject* o = Engine::Templates::Instantiate(template_.tpl, parent_ ? parent_->transform() : nullptr, &error);
-    FloatingUI* ui = o ? o->GetComponent<FloatingUI>() : nullptr;
-    if (!ui) {
+    Engine::GameObject* o = Engine::Templates::Instantiate(template_.tpl, parent, &error);
+    FloatingUI* t = o ? o->GetComponent<FloatingUI>() : nullptr;
+    if (!t) {
         Engine::Log::Error("FloatingUIPool: no label from " + template_.address + ": " + error);
+        if (o) Engine::Destroy(o);
         return nullptr;
     }
-    o->SetActive(true);
-    return ui;
+    o->SetActive(false);
+    t->SetParentObj(parent);
+    templateLabel_ = t;
+    return t;
+}
+
+FloatingUI* FloatingUIPool::Rent() {
+    FloatingUI* t = TemplateLabel();
+    if (!t) return nullptr;
+    return t->GetTemplate(parent_ ? parent_->transform() : nullptr);
 }
 
 void FloatingUIPool::Return(FloatingUI* ui) {
-    if (!ui) return;
-    ui->gameObject()->SetActive(false);
-    stored_.emplace_back(ui);
+    if (ui) ui->Release();
+}
+
+size_t FloatingUIPool::StoredCount() const {
+    FloatingUI* t = templateLabel_.Get();
+    if (!t) return 0;
+    size_t n = 0;
+    for (const auto& entry : t->LoadedLists()) n += !entry.isUsing && entry.copy.Alive();
+    return n;
 }
 
 void PlaceAtScreenPointOf(FloatingUI* ui, const Engine::Vector3& worldPos) {
@@ -123,41 +133,32 @@ void GetScoreUIManager::ShowScore(const std::vector<Engine::Vector3>& posListIn,
     if (!floatingCoinUIPool) Initialize();
     std::vector<Engine::Vector3> posList = posListIn;
     for (size_t i = 1; i < posList.size(); ++i) posList[i].y = posList[i - 1].y + 1.0f;
-    Engine::Handle<GetScoreUIManager> self(this);
     const size_t rows = std::min(posList.size(), scores.size());
     for (size_t j = 0; j < rows; ++j) {
         Engine::Vector3 at = posList[j];
         int value = scores[j];
-        AddTo(Engine::Rx::DelayTime(this, static_cast<double>(j) * RowDelay).Subscribe([self, at, value](const Unit&) {
-                  GetScoreUIManager* m = self.Get();
-                  if (!m) return;
+        AddTo(Engine::Rx::DelayTime(this, static_cast<double>(j) * RowDelay).Subscribe([this, at, value](const Unit&) {
                   if (auto* sound = SoundManager::Instance()) sound->PlaySE(SoundSE::GetCoin, false, SoundManager::NoFactor);
-                  FloatingUI* ui = m->floatingCoinUIPool->Rent();
+                  FloatingUI* ui = floatingCoinUIPool->Rent();
                   if (!ui) return;
                   ui->SetValue("+" + std::to_string(value));
-                  if (m->scoreUIRoot) ui->transform()->SetParent(m->scoreUIRoot, false);
+                  if (scoreUIRoot) ui->transform()->SetParent(scoreUIRoot, false);
                   Engine::Handle<FloatingUI> label(ui);
-                  m->KeepPosition(ui, at, [self, label] {
-                      if (GetScoreUIManager* g = self.Get()) g->floatingCoinUIPool->Return(label.Get());
-                  });
+                  KeepPosition(ui, at, [this, label] { floatingCoinUIPool->Return(label.Get()); });
               }),
               this);
     }
     if (GameSceneCommonInfo::Instance()->Bonus().Value() <= 0 || posList.empty()) return;
     double delay = static_cast<double>(rows > 0 ? rows - 1 : 0) * RowDelay + BonusDelay;
     Engine::Vector3 at = posList.back() + Engine::Vector3(0.0f, 3.0f, 0.0f);
-    AddTo(Engine::Rx::DelayTime(this, delay).Subscribe([self, at](const Unit&) {
-              GetScoreUIManager* m = self.Get();
-              if (!m) return;
+    AddTo(Engine::Rx::DelayTime(this, delay).Subscribe([this, at](const Unit&) {
               if (auto* sound = SoundManager::Instance()) sound->PlaySE(SoundSE::Bonus, false, SoundManager::NoFactor);
-              FloatingUI* ui = m->floatingBonusUIPool->Rent();
+              FloatingUI* ui = floatingBonusUIPool->Rent();
               if (!ui) return;
-              if (m->scoreUIRoot) ui->transform()->SetParent(m->scoreUIRoot, false);
+              if (scoreUIRoot) ui->transform()->SetParent(scoreUIRoot, false);
               ui->SetValue("+" + std::to_string(GameSceneCommonInfo::Instance()->Bonus().Value()));
               Engine::Handle<FloatingUI> label(ui);
-              m->KeepPosition(ui, at, [self, label] {
-                  if (GetScoreUIManager* g = self.Get()) g->floatingBonusUIPool->Return(label.Get());
-              });
+              KeepPosition(ui, at, [this, label] { floatingBonusUIPool->Return(label.Get()); });
           }),
           this);
 }
@@ -209,10 +210,9 @@ void PenaltyUI::ShowPenalty(Engine::Transform* target, int penaltyCoin) {
     ui->SetValue(std::to_string(-penaltyCoin));
     ui->PlayAnim(FadeOutState);
     if (target) PlaceAtScreenPointOf(ui, target->position());
-    Engine::Handle<PenaltyUI> self(this);
     Engine::Handle<FloatingUI> label(ui);
-    AddTo(Engine::Rx::DelayTime(this, LifeSeconds).Subscribe([self, label](const Unit&) {
-              if (PenaltyUI* p = self.Get()) p->floatingPenaltyUIPool->Return(label.Get());
+    AddTo(Engine::Rx::DelayTime(this, LifeSeconds).Subscribe([this, label](const Unit&) {
+              floatingPenaltyUIPool->Return(label.Get());
           }),
           this);
 }
@@ -261,16 +261,14 @@ void PenaltyTimerUI::Show() {
     pulse->SetLoops(-1, Engine::LoopType::Yoyo);
     pulse->Pause();
     pulse_ = pulse;
-    Engine::Handle<PenaltyTimerUI> self(this);
     std::weak_ptr<Engine::Tween> weakPulse = pulse;
     penaltyTimerDisposable->Add(GameSceneCommonInfo::Instance()
                                     ->RemainTime()
                                     .AsObservable()
                                     .First([](const float& t) { return t <= WarningSeconds; })
-                                    .Subscribe([self, weakPulse](const float&) {
+                                    .Subscribe([this, weakPulse](const float&) {
                                         if (auto p = weakPulse.lock()) p->Play();
-                                        PenaltyTimerUI* ui = self.Get();
-                                        if (ui && ui->penaltyTimeText) ui->penaltyTimeText->SetColor(ui->warningColor);
+                                        if (penaltyTimeText) penaltyTimeText->SetColor(warningColor);
                                     }));
     onHide = std::make_shared<Engine::Rx::EventStream<Unit>>();
     penaltyTimerDisposable->Add(onHide->Subscribe([weakPulse](const Unit&) {
@@ -308,14 +306,12 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
     initialized_ = true;
     if (timerUi && timerUi->penaltyTimer) timerUi->penaltyTimer->SetActive(false);
     Engine::Handle<Engine::GameObject> player(playerTransform ? playerTransform->gameObject() : nullptr);
-    Engine::Handle<FollowingTaxiPenaltyTimerUI> self(this);
-    AddTo(Engine::Rx::EveryLateUpdate().Subscribe([self, player](const int64_t&) {
-              FollowingTaxiPenaltyTimerUI* f = self.Get();
+    AddTo(Engine::Rx::EveryLateUpdate().Subscribe([this, player](const int64_t&) {
               Engine::GameObject* p = player.Get();
-              if (!f || !p || !f->timerUi) return;
+              if (!p || !timerUi) return;
               Engine::Vector2 screen;
               if (!ScreenPointOf(p->transform()->position() + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen)) return;
-              if (auto* rect = f->timerUi->PenaltyTimerRtf()) rect->SetScreenPosition(screen);
+              if (auto* rect = timerUi->PenaltyTimerRtf()) rect->SetScreenPosition(screen);
           }),
           this);
 }

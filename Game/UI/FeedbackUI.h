@@ -10,6 +10,7 @@
 #include "Engine/Core/Math.h"
 #include "Engine/Rx/Rx.h"
 #include "Engine/Templates/Templates.h"
+#include "Framework/Utility/PreloadTemplate.h"
 #include "Game/Scene/GameSceneCollaborators.h"
 
 namespace Engine {
@@ -23,8 +24,8 @@ class Text;
 
 namespace Mirth::Game {
 
-// One label: a text and an optional animator.
-class FloatingUI : public Engine::Component {
+// One label: a text and an optional animator. Labels are pooled copies of a hidden template label.
+class FloatingUI : public QK::PreloadTemplate<FloatingUI> {
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.FloatingUI";
     const char* TypeName() const override { return TypeFullName; }
@@ -43,19 +44,27 @@ public:
     std::string animatorController;
 };
 
-// Labels made from a template under a parent, kept hidden between uses.
+// Labels made from a template under a parent, kept hidden between uses. The label template is
+// instantiated once, on the first rent, as a hidden template label under the parent (so it goes
+// with the parent); the labels are its pooled copies.
 class FloatingUIPool {
 public:
     FloatingUIPool(Engine::TemplateRef labelTemplate, Engine::Transform* parent);
-    // A stored label, else a new one; shown. Null when the template cannot be instantiated.
+    FloatingUIPool(const FloatingUIPool&) = delete;
+    FloatingUIPool& operator=(const FloatingUIPool&) = delete;
+    // A stored label, else a new one under the parent; shown. Null when the template cannot be
+    // instantiated.
     FloatingUI* Rent();
+    // Hides the label and stores it under the parent for the next rent.
     void Return(FloatingUI* ui);
-    size_t StoredCount() const { return stored_.size(); }
+    // Labels stored and ready for a rent.
+    size_t StoredCount() const;
 
 private:
+    FloatingUI* TemplateLabel();
     Engine::TemplateRef template_;
     Engine::Handle<Engine::GameObject> parent_;  // its transform is the parent
-    std::vector<Engine::Handle<FloatingUI>> stored_;
+    Engine::Handle<FloatingUI> templateLabel_;
 };
 
 // Moves a label to the main camera's screen point of a world position (screen x, y, 0).

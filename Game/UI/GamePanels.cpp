@@ -93,12 +93,10 @@ void ButtonBase::InvokeCallBack() {
 }
 
 void ButtonBase::Start() {
-    Engine::Handle<ButtonBase> self(this);
-    AddTo(QK::OnClickAsObservableWithFrame(Button(), ClickFrames).First().Subscribe([self](const Unit&) {
-              ButtonBase* b = self.Get();
-              if (!b || b->acted_) return;
-              b->acted_ = true;
-              b->OnClick();
+    AddTo(QK::OnClickAsObservableWithFrame(Button(), ClickFrames).First().Subscribe([this](const Unit&) {
+              if (acted_) return;
+              acted_ = true;
+              OnClick();
           }),
           this);
 }
@@ -129,11 +127,10 @@ void PauseUI::Initialize() {
     } else {
         Engine::Log::Warning("PauseUI: no title button");
     }
-    AddTo(QK::OnClickAsObservableWithFrame(returnButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
+    AddTo(QK::OnClickAsObservableWithFrame(returnButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
               PlaySE(SoundSE::Decide);
-              GameSceneCommonInfo::Instance()->Phase().SetValue(Phase::Game);
-              Engine::Time::SetTimeScale(1.0f);
-              if (PauseUI* p = self.Get()) p->gameObject()->SetActive(false);
+              GameSceneCommonInfo::Instance()->ResumeRun();
+              gameObject()->SetActive(false);
           }),
           this);
 }
@@ -154,21 +151,16 @@ void PauseUI::ReadFields(Engine::TemplateFieldReader& r) {
 // ---- continue offer ----
 
 void ContinueUI::Initialize() {
-    Engine::Handle<ContinueUI> self(this);
-    AddTo(QK::OnClickAsObservableWithFrame(yesButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
-              ContinueUI* c = self.Get();
-              if (!c) return;
+    AddTo(QK::OnClickAsObservableWithFrame(yesButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
               PlaySE(SoundSE::Decide);
-              c->Hide();
+              Hide();
               GameSceneCommonInfo::Instance()->Phase().SetValue(Phase::RunAddContinue);
               GameUiAnalytics::Send("ContinueScene", "ClickButton", "YESButton");
           }),
           this);
-    AddTo(QK::OnClickAsObservableWithFrame(noButton, ButtonBase::ClickFrames).Subscribe([self](const Unit&) {
-              ContinueUI* c = self.Get();
-              if (!c) return;
-              c->Hide();
-              c->onClickNo.OnNext(Unit{});
+    AddTo(QK::OnClickAsObservableWithFrame(noButton, ButtonBase::ClickFrames).Subscribe([this](const Unit&) {
+              Hide();
+              onClickNo.OnNext(Unit{});
               GameUiAnalytics::Send("ContinueScene", "ClickButton", "NOButton");
           }),
           this);
@@ -190,6 +182,10 @@ void ContinueUI::Hide() {
 }
 
 bool ContinueUI::IsShown() const { return gameObject()->activeInHierarchy(); }
+
+void ContinueUI::ClickYes() {
+    if (yesButton) yesButton->Click();
+}
 
 void ContinueUI::ReadFields(Engine::TemplateFieldReader& r) {
     r.Ref("yesButton", yesButton);

@@ -66,8 +66,8 @@ protected:
     void OnClick() override;
 };
 
-// Goes to the title scene with the music stopped. The game has no title scene: the game scene is
-// reloaded instead (see GameUiNavigation::ChangeToTitleScene).
+// Goes to the title scene with the music stopped; without a registered title scene the game
+// scene is reloaded instead (see GameUiNavigation::ChangeToTitleScene).
 class TitleButton : public ButtonBase {
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.TitleButton";
@@ -105,7 +105,8 @@ public:
     void Hide();
     Engine::Rx::Observable<Unit> OnClickNo() const { return onClickNo.AsObservable(); }
     Engine::Rx::Observable<Unit> OnContinueNo() const override { return OnClickNo(); }
-    bool IsShown() const;
+    bool IsShown() const override;
+    void ClickYes() override;
 
     void OnDestroy() override { onClickNo.Dispose(); }
     // "yesButton", "noButton" (Buttons).
@@ -129,7 +130,7 @@ public:
     void SetUi(bool isGameOver) override;
     // Both buttons off.
     void OnChangeScene();
-    bool IsShown() const;
+    bool IsShown() const override;
 
     // "scoreText", "coinText", "bestScoreText" (Texts), "retryButton", "titleButton" (ButtonBases).
     void ReadFields(Engine::TemplateFieldReader& r);

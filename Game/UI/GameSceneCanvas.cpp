@@ -16,18 +16,18 @@ using Phase = GameSceneEnums::Phase;
 
 void GameSceneCanvas::QuietStopTutorial::SetUi() {
     playing = true;
-    Engine::Log::Info("GameSceneCanvas: stop tutorial (no tutorial panel to show)");
+    Engine::Log::Info("GameSceneCanvas: stop tutorial (the canvas has no tutorial panel)");
 }
 
 void GameSceneCanvas::QuietMoveTutorial::SetUi() {
     shown = true;
-    Engine::Log::Info("GameSceneCanvas: move tutorial (no tutorial panel to show)");
+    Engine::Log::Info("GameSceneCanvas: move tutorial (the canvas has no tutorial panel)");
 }
 
 void GameSceneCanvas::QuietUnlockView::ShowPopup(const std::vector<int>& skinIds) {
     shown.push_back(skinIds);
     for (int id : skinIds) {
-        Engine::Log::Info("GameSceneCanvas: skin " + std::to_string(id) + " unlocked (no unlock popup to show)");
+        Engine::Log::Info("GameSceneCanvas: skin " + std::to_string(id) + " unlocked (the canvas has no unlock popup)");
     }
 }
 
@@ -55,14 +55,12 @@ void GameSceneCanvas::Initialize(Engine::Transform* playerTransform) {
     if (penaltyUi) penaltyUi->Initialize();
     if (followingPenaltyTimer) followingPenaltyTimer->Initialize(playerTransform);
     // 3. the pause panel follows the phase in; it hides itself on resume
-    Engine::Handle<GameSceneCanvas> self(this);
     AddTo(GameSceneCommonInfo::Instance()
               ->Phase()
               .AsObservable()
               .Where([](const Phase& p) { return p == Phase::Pause; })
-              .Subscribe([self](const Phase&) {
-                  GameSceneCanvas* c = self.Get();
-                  if (c && c->pauseUI) c->pauseUI->gameObject()->SetActive(true);
+              .Subscribe([this](const Phase&) {
+                  if (pauseUI) pauseUI->gameObject()->SetActive(true);
               }),
           this);
 }
@@ -70,11 +68,8 @@ void GameSceneCanvas::Initialize(Engine::Transform* playerTransform) {
 void GameSceneCanvas::RunAdd(std::function<void()> action) {
     ++runAddShowing_;
     if (tmpAddImg) tmpAddImg->SetActive(true);
-    Engine::Handle<GameSceneCanvas> self(this);
-    Engine::Rx::DelayTime(this, RunAddSeconds).Subscribe([self, action](const Unit&) {
-        if (GameSceneCanvas* c = self.Get()) {
-            if (--c->runAddShowing_ <= 0 && c->tmpAddImg) c->tmpAddImg->SetActive(false);
-        }
+    Engine::Rx::DelayTime(this, RunAddSeconds).Subscribe([this, action](const Unit&) {
+        if (--runAddShowing_ <= 0 && tmpAddImg) tmpAddImg->SetActive(false);
         if (action) action();
     });
 }

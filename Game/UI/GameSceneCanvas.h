@@ -33,8 +33,8 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The game shows no tutorial hints and no skin unlock popups: these keep the state the scene
-    // controller asks about and log what such a panel would show.
+    // The canvas has no tutorial hint or skin unlock panels: these keep the state the scene
+    // controller asks about and log what would have been shown.
     struct QuietStopTutorial final : IStopTutorialUI {
         void SetUi() override;
         void StopTutorial() override { playing = false; }
@@ -53,6 +53,7 @@ public:
 
     // IGameSceneCanvas
     void Initialize(Engine::Transform* playerTransform) override;
+    Engine::Transform* CanvasTransform() override { return transform(); }
     void RunAdd(std::function<void()> action) override;
     CountDownView* GetCountDownView() override { return countDownView; }
     IGameHeaderUI& Header() override;
@@ -101,6 +102,8 @@ private:
         void PlayPenaltyAnimation(float) override {}
         void SetUi() override {}
         Engine::Rx::Observable<Unit> OnContinueNo() const override { return Engine::Rx::Observable<Unit>::Never(); }
+        bool IsShown() const override { return false; }
+        void ClickYes() override {}
         void SetUi(bool) override {}
         void ShowPenalty(Engine::Transform*, int) override {}
         void ShowScore(const std::vector<Engine::Vector3>&, const std::vector<int>&) override {}

@@ -58,10 +58,7 @@ void HeaderView::Initialize() {
 
     // 1. pause, only while driving
     AddTo(QK::OnClickAsObservableWithFrame(pauseButton, PauseClickFrames).Subscribe([](const Unit&) {
-              auto& phase = GameSceneCommonInfo::Instance()->Phase();
-              if (phase.Value() != Phase::Game) return;
-              phase.SetValue(Phase::Pause);
-              Engine::Time::SetTimeScale(0.0f);
+              GameSceneCommonInfo::Instance()->PauseRun();
           }),
           this);
 
@@ -99,14 +96,11 @@ void HeaderView::Initialize() {
             targetCount->SetFontSize(55);
         }
     }
-    Engine::Handle<HeaderView> self(this);
     const float target = info.TargetCount();
     AddTo(info.PassengerCount()
               .AsObservable()
               .First([target](const int& count) { return static_cast<float>(count) >= target; })
-              .Subscribe([self](const int&) {
-                  if (HeaderView* h = self.Get()) h->SetCountColors(true);
-              }),
+              .Subscribe([this](const int&) { SetCountColors(true); }),
           this);
 }
 

@@ -46,6 +46,13 @@ std::optional<Fault> Fault::Parse(std::string_view text) {
         } catch (const std::exception&) {
             return std::nullopt;
         }
+    } else if (text.rfind("status:", 0) == 0) {
+        const std::string digits(text.substr(7));
+        if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        const int status = std::stoi(digits);
+        if (status < 100 || status > 599) return std::nullopt;
+        f.kind = Kind::Status;
+        f.code = status;
     } else {
         return std::nullopt;
     }
@@ -239,6 +246,11 @@ void Server::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (f.kind == Fault::Kind::Drop) {
         if (!DropConnection(req)) res.status = 500;
+        return;
+    }
+    if (f.kind == Fault::Kind::Status) {
+        res.status = f.code;
+        res.set_content("injected HTTP status " + std::to_string(f.code), "text/plain");
         return;
     }
     if (f.kind == Fault::Kind::Slow) {

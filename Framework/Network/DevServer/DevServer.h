@@ -14,11 +14,12 @@
 namespace QK::Network::DevServer {
 
 struct Fault {
-    enum class Kind { None, Slow, Error, BadHash, Drop };
+    enum class Kind { None, Slow, Error, BadHash, Drop, Status };
     Kind kind = Kind::None;
-    std::int32_t code = 0;  // for Error
+    std::int32_t code = 0;  // the result code for Error, the HTTP status for Status
 
-    // "slow", "error:CODE", "badhash", "drop" (or "none").
+    // "slow", "error:CODE", "badhash", "drop", "status:HTTP" (a bare HTTP answer without the API's
+    // headers, as a proxy in front of a server gives) or "none".
     static std::optional<Fault> Parse(std::string_view text);
 };
 

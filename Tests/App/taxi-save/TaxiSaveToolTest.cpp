@@ -112,6 +112,17 @@ TEST_F(TaxiSaveTool, BadImportsFailAndLeaveTheRecordUntouched) {
         {"misspelt member", R"({"Coins": 1, "Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
         {"over the coin cap", R"({"Coin": 1000000, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
         {"skin in use not owned", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 2, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"negative coins", R"({"Coin": -5, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"negative total score", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": -1, "TotalPlayCount": 0})"},
+        {"negative skin id", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1, -3], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"null member", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": null, "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"nested deeper than a record", std::string(10000, '[') + std::string(10000, ']')},
+        {"a list of thousands of ids", [] {
+             std::string ids = "1";
+             for (int i = 0; i < 5000; ++i) ids += ",1";
+             return R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [)" + ids +
+                    R"(], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})";
+         }()},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -121,8 +132,41 @@ TEST_F(TaxiSaveTool, BadImportsFailAndLeaveTheRecordUntouched) {
         EXPECT_NE(run.out.find("the stored record is unchanged"), std::string::npos) << run.out;
         EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
     }
-    EXPECT_EQ(Tool({"import", (root_ / "no-such-file.json").string()}).exitCode, 1);
+    // Not regular files: a device would never end, a folder is not a record.
+    for (const std::string path : {std::string("/dev/zero"), root_.string(), (root_ / "no-such-file.json").string()}) {
+        SCOPED_TRACE(path);
+        ToolRun run = Tool({"import", path});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("cannot read"), std::string::npos) << run.out;
+    }
     EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
+}
+
+// Imports running at once take turns on the data folder: each one that reports success stored a
+// whole record, and the record left behind is one of theirs.
+TEST_F(TaxiSaveTool, ParallelImportsEachSucceedAndLeaveOneWholeRecord) {
+    ASSERT_EQ(Tool({"reset"}).exitCode, 0);
+    constexpr int kWriters = 8;
+    std::string script = "pids=''\n";
+    for (int i = 0; i < kWriters; ++i) {
+        const fs::path file = root_ / ("import-" + std::to_string(i) + ".json");
+        Write(file, R"({"Coin": )" + std::to_string(100 + i) +
+                        R"(, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})");
+        script += std::string("'") + TAXI_SAVE_BIN + "' import '" + file.string() + "' --data-dir '" + data_.string() +
+                  "' >/dev/null 2>&1 & pids=\"$pids $!\"\n";
+    }
+    script += "failed=0; for p in $pids; do wait $p || failed=$((failed+1)); done; exit $failed";
+    Write(root_ / "imports.sh", script);
+    EXPECT_EQ(std::system(("bash '" + (root_ / "imports.sh").string() + "'").c_str()), 0);
+
+    Engine::Prefs::Instance().Open(data_);
+    auto stored = TaxiJsonSaveData::Peek();
+    ASSERT_TRUE(stored);
+    EXPECT_GE(stored->Coin, 100);
+    EXPECT_LT(stored->Coin, 100 + kWriters);
+    for (const auto& entry : fs::directory_iterator(data_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(TaxiSaveTool, AnUnreadableRecordIsReportedAndKept) {

@@ -85,14 +85,31 @@ TEST_F(SaveDataTest, EveryFieldRoundTrips) {
 }
 
 TEST_F(SaveDataTest, RecordsOfTheWrongShapeAreUnreadable) {
-    for (const char* json : {R"({"Coin":"12"})", R"({"Coin":3000000000})", R"({"OwnedSkinIds":[1,"a"]})",
-                             R"({"IsUnlockList":5})", R"([1,2])", R"({"Coin":1.5})"}) {
-        SCOPED_TRACE(json);
+    const std::string whole =
+        R"("BestScore":0,"OwnedSkinIds":[1],"CurrentSkinId":1,"IsUnlockList":[1],"TotalScore":0,"TotalPlayCount":0)";
+    std::string longList = R"({"Coin":0,"BestScore":0,"OwnedSkinIds":[)";
+    for (int i = 0; i < 1025; ++i) longList += (i ? ",1" : "1");
+    longList += R"(],"CurrentSkinId":1,"IsUnlockList":[1],"TotalScore":0,"TotalPlayCount":0})";
+    const std::string cases[] = {
+        R"({"Coin":"12",)" + whole + "}", R"({"Coin":3000000000,)" + whole + "}", R"({"Coin":1.5,)" + whole + "}",
+        R"({"Coin":0,"BestScore":0,"OwnedSkinIds":[1,"a"],"CurrentSkinId":1,"IsUnlockList":[1],"TotalScore":0,"TotalPlayCount":0})",
+        R"({"Coin":0,"BestScore":0,"OwnedSkinIds":[1],"CurrentSkinId":1,"IsUnlockList":5,"TotalScore":0,"TotalPlayCount":0})",
+        R"([1,2])",
+        // Members missing: a value of another kind stored under the record's key.
+        R"({"Coin":5,"Extra":true})", R"({"deviceId":"abc","userId":7})",
+        longList,
+        std::string(100, '[') + std::string(100, ']'),
+    };
+    for (const std::string& json : cases) {
+        SCOPED_TRACE(json.substr(0, 80));
         Engine::Prefs::Instance().SetString(TaxiJsonSaveData::SaveDataKey(), QK::JsonSaveStore::Seal(json));
         EXPECT_FALSE(TaxiJsonSaveData::Peek());
     }
-    // Missing members keep the no-argument values; unknown members are ignored.
-    Engine::Prefs::Instance().SetString(TaxiJsonSaveData::SaveDataKey(), QK::JsonSaveStore::Seal(R"({"Coin":5,"Extra":true})"));
+    // Unknown members beside the whole record are ignored; null lists are the no-argument record's.
+    Engine::Prefs::Instance().SetString(
+        TaxiJsonSaveData::SaveDataKey(),
+        QK::JsonSaveStore::Seal(
+            R"({"Coin":5,"BestScore":0,"OwnedSkinIds":null,"CurrentSkinId":0,"IsUnlockList":null,"TotalScore":0,"TotalPlayCount":0,"Extra":true})"));
     TaxiJsonSaveData expected;
     expected.Coin = 5;
     EXPECT_EQ(TaxiJsonSaveData::Peek(), expected);

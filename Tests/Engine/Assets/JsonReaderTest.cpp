@@ -178,4 +178,16 @@ TEST(JsonReader, ParseErrorNamesLineAndColumn) {
     EXPECT_NE(error.find("DataAsset/Bad: line 3, column 8"), std::string::npos) << error;
 }
 
+// Nesting is refused before the parser recurses; brackets inside strings are only text.
+TEST(JsonReader, NestingDeeperThanAnyAssetIsRefusedBeforeParsing) {
+    std::string error;
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    EXPECT_FALSE(Engine::ParseJson(deep, "Templates/Deep", &error).has_value());
+    EXPECT_NE(error.find("Templates/Deep: arrays and objects are nested more than"), std::string::npos) << error;
+    // Found by the asset fuzz target: a number beyond a double's range used to end the process.
+    EXPECT_FALSE(Engine::ParseJson("-1111111111111111111055e333333333330", "Templates/Huge", &error).has_value());
+    EXPECT_NE(error.find("Templates/Huge: malformed JSON"), std::string::npos) << error;
+    const std::string inText = "{\"a\": \"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"}";
+    EXPECT_TRUE(Engine::ParseJson(inText, "Templates/Text", &error).has_value()) << error;
+}
 }  // namespace

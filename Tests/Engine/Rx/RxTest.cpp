@@ -170,6 +170,108 @@ TEST(Timers, AddToComponentEndsSubscriptionWhenObjectIsDestroyed) {
     EXPECT_FALSE(s.HasObservers());
 }
 
+// A subscription bound with AddTo(d, component) ends with that component, however it goes: on its
+// own, with its object, or with an ancestor. Its sibling's subscription lives on when only the
+// component goes.
+TEST(AddToComponent, TheSubscriptionEndsWithItsComponent) {
+    struct Host : Component {};
+    enum class Gone { Component, Object, Parent, Nothing };
+    struct Case {
+        const char* name;
+        Gone gone;
+        bool ownEnds;
+        bool siblingEnds;
+    };
+    const Case cases[] = {
+        {"the component alone", Gone::Component, true, false},
+        {"its object", Gone::Object, true, true},
+        {"its object's parent", Gone::Parent, true, true},
+        {"nothing", Gone::Nothing, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runtime rt;
+        auto* parent = GameObject::Create("parent");
+        auto* go = GameObject::Create("child", parent->transform());
+        auto* own = go->AddComponent<Host>();
+        auto* sibling = go->AddComponent<Host>();
+        EventStream<int> s;
+        int ownGot = 0, siblingGot = 0;
+        AddTo(s.Subscribe([&](const int&) { ++ownGot; }), own);
+        AddTo(s.Subscribe([&](const int&) { ++siblingGot; }), sibling);
+        // A timer bound to the component goes with it too.
+        bool delayed = false;
+        DelayFrame(own, 2).Subscribe([&](const Unit&) { delayed = true; });
+        if (c.gone == Gone::Component) Destroy(own);
+        if (c.gone == Gone::Object) Destroy(go);
+        if (c.gone == Gone::Parent) Destroy(parent);
+        rt.RunFrames(3);
+        s.OnNext(1);
+        EXPECT_EQ(ownGot, c.ownEnds ? 0 : 1);
+        EXPECT_EQ(siblingGot, c.siblingEnds ? 0 : 1);
+        EXPECT_EQ(delayed, !c.ownEnds);
+    }
+}
+
+// Once a component's OnDestroy has run, none of its bound callbacks runs again, even when a
+// component destroyed after it (here a later sibling) emits from its own OnDestroy. The bound
+// callback may therefore use the component without a handle.
+TEST(AddToComponent, NoCallbackRunsAfterItsComponentsOnDestroy) {
+    Runtime rt;
+    EventStream<int> s;
+    std::vector<std::string> log;
+    struct Listener : Component {
+        std::vector<std::string>* log = nullptr;
+        void OnDestroy() override { log->push_back("listener destroyed"); }
+    };
+    struct Emitter : Component {
+        EventStream<int>* s = nullptr;
+        void OnDestroy() override { s->OnNext(2); }
+    };
+    auto* go = GameObject::Create("o");
+    auto* listener = go->AddComponent<Listener>();
+    listener->log = &log;
+    go->AddComponent<Emitter>()->s = &s;
+    AddTo(s.Subscribe([listener](const int& v) { listener->log->push_back("heard " + std::to_string(v)); }), listener);
+    s.OnNext(1);
+    Destroy(go);
+    rt.RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"heard 1", "listener destroyed"}));
+    EXPECT_FALSE(s.HasObservers());
+}
+
+// Binding to a component that is already going ends the subscription at once: one marked for
+// destruction, one whose OnDestroy already ran, and none at all.
+TEST(AddToComponent, BindingToAComponentThatIsGoingEndsAtOnce) {
+    Runtime rt;
+    struct Host : Component {};
+    EventStream<int> s;
+    auto* marked = GameObject::Create("marked")->AddComponent<Host>();
+    Destroy(marked);
+    EXPECT_TRUE(AddTo(s.Subscribe([](const int&) {}), marked)->IsDisposed());
+    EXPECT_TRUE(AddTo(s.Subscribe([](const int&) {}), static_cast<Component*>(nullptr))->IsDisposed());
+
+    // A sibling destroyed earlier in the same pass is past its OnDestroy when this one binds to it.
+    struct Late : Component {
+        Component* target = nullptr;
+        EventStream<int>* s = nullptr;
+        Disposable* out = nullptr;
+        void OnDestroy() override { *out = AddTo(s->Subscribe([](const int&) {}), target); }
+    };
+    Disposable kept;
+    auto* go = GameObject::Create("pair");
+    auto* first = go->AddComponent<Host>();
+    auto* late = go->AddComponent<Late>();
+    late->target = first;
+    late->s = &s;
+    late->out = &kept;
+    Destroy(go);
+    rt.RunFrame();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsDisposed());
+    EXPECT_FALSE(s.HasObservers());
+}
+
 // The value handed to a new subscriber is the one it subscribed at, even when that subscriber
 // (or one it triggers) sets the value again from inside its first notification.
 TEST(ObservableValue, ValueAtSubscriptionIsNotChangedUnderTheSubscriber) {

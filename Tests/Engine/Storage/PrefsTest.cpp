@@ -8,10 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -255,6 +262,175 @@ TEST_F(PrefsTest, DamageOfBothCopiesStartsEmptyAndKeepsBoth) {
     EXPECT_FALSE(prefs.HasKey("name"));
     EXPECT_EQ(FilesContaining("damaged-").size(), 2u);
     EXPECT_TRUE(Logged(Engine::LogLevel::Error, "cannot be read either"));
+}
+
+// Files no one here wrote: each is refused before a parser can overflow the stack or a read can run
+// forever, moved aside, and the backup takes its place.
+TEST_F(PrefsTest, HostileFilesAreMovedAsideAndTheBackupIsRead) {
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    const std::string deepInside = R"({"name": {"type": "string", "value": )" + std::string(40, '[') +
+                                   std::string(40, ']') + "}}";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"nested 10000 levels", [&](const fs::path& p) { WriteFile(p, deep); }, "nested more than"},
+        {"nested inside an entry", [&](const fs::path& p) { WriteFile(p, deepInside); }, "nested more than"},
+        {"larger than a preference file", [](const fs::path& p) { WriteFile(p, std::string(5u << 20, ' ')); },
+         "more than the limit"},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        StoreName("first");
+        StoreName("second");
+        fs::remove(folder_ / "prefs.json");
+        c.make(folder_ / "prefs.json");
+        lines_.clear();
+        Prefs prefs;
+        EXPECT_FALSE(prefs.Open(folder_));
+        EXPECT_EQ(prefs.GetString("name"), "first");
+        EXPECT_TRUE(Logged(Engine::LogLevel::Error, c.reason));
+        EXPECT_EQ(FilesContaining("prefs.json.damaged-").size(), 1u);
+        EXPECT_TRUE(prefs.Save());
+        EXPECT_EQ(ReadName(), "first");
+    }
+}
+
+TEST_F(PrefsTest, TwoGenerationsOfBackupStayBehindTheFile) {
+    StoreName("first");
+    StoreName("second");
+    StoreName("third");
+    Prefs prefs;
+    prefs.Open(folder_);
+    EXPECT_EQ(prefs.StoredBackupString("name", 1), "second");
+    EXPECT_EQ(prefs.StoredBackupString("name", 2), "first");
+    // Both newer copies lost: the older backup still holds the values.
+    fs::remove(folder_ / "prefs.json");
+    WriteFile(folder_ / "prefs.json.bak", "garbage");
+    EXPECT_EQ(ReadName(), "first");
+}
+
+// A file whose stored value fails its check is kept aside, and the good backup stays the backup.
+TEST_F(PrefsTest, AFileWithAValueThatDoesNotReadNeverBecomesTheBackup) {
+    StoreName("good-1");
+    StoreName("good-2");
+    Prefs prefs;
+    prefs.Open(folder_);
+    prefs.SetValueCheck("name", [](std::string_view value) { return value.rfind("good", 0) == 0; });
+    prefs.SetString("name", "bad");
+    ASSERT_TRUE(prefs.Save());  // prefs.json holds "bad"; the backup holds good-2
+    prefs.SetString("other", "x");
+    ASSERT_TRUE(prefs.Save());  // "bad" must not be rotated over good-2
+    EXPECT_EQ(prefs.StoredBackupString("name", 1), "good-2");
+    EXPECT_EQ(FilesContaining("prefs.json.damaged-").size(), 1u);
+    EXPECT_TRUE(Logged(Engine::LogLevel::Warning, "is not made a backup"));
+    // A value judged damaged by its reader makes the file untrusted too.
+    Prefs again;
+    again.Open(folder_);
+    again.DistrustStoredFile();
+    again.SetString("name", "good-3");
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(again.StoredBackupString("name", 1), "good-2");
+}
+
+// A writer killed at any moment leaves the old or the new values, never a broken file, and the
+// next writer cleans up after it.
+TEST_F(PrefsTest, AWriterKilledAtRandomLeavesAWholeFile) {
+    StoreName("v0");
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Prefs prefs;
+            prefs.Open(folder_);
+            for (int i = 1;; ++i) {
+                prefs.SetString("name", "v" + std::to_string(i));
+                prefs.SetString("padding", std::string(20000 + i % 7, 'p'));
+                prefs.Save();
+            }
+        }
+        ::usleep(2000 + 1500 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        lines_.clear();
+        Prefs prefs;
+        EXPECT_TRUE(prefs.Open(folder_)) << "the live file was broken";
+        EXPECT_EQ(prefs.GetString("name").substr(0, 1), "v");
+        EXPECT_TRUE(prefs.Save() || !prefs.IsOpen());
+        prefs.SetString("name", "v0");
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_TRUE(FilesContaining(".tmp").empty());
+    }
+}
+
+// Writers in several processes take turns: every save reports success and the file reads whole.
+TEST_F(PrefsTest, ParallelWritersTakeTurns) {
+    StoreName("start");
+    constexpr int kWriters = 8;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 0; i < 20; ++i) {
+                Prefs prefs;
+                prefs.Open(folder_);
+                prefs.SetString("name", "writer-" + std::to_string(w) + "-" + std::to_string(i));
+                if (!prefs.Save()) ++failures;
+            }
+            ::_exit(failures);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+    }
+    Prefs prefs;
+    EXPECT_TRUE(prefs.Open(folder_));
+    EXPECT_EQ(prefs.GetString("name").substr(0, 7), "writer-");
+    EXPECT_TRUE(FilesContaining(".tmp").empty());
+    EXPECT_TRUE(FilesContaining("damaged").empty());
+}
+
+// A full disk (here: a file-size limit on the writing process) fails the save with a clear message;
+// the file on disk keeps its previous values and the values stay usable in memory.
+TEST_F(PrefsTest, AFullDiskIsAClearErrorAndKeepsTheStoredValues) {
+    StoreName("kept");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool logged = false;
+        Engine::Log::SetSink([&](const Engine::LogLine& line) {
+            logged |= line.level == Engine::LogLevel::Error && line.text.find("cannot write") != std::string::npos &&
+                      line.text.find("keeps its previous contents") != std::string::npos;
+        });
+        Prefs prefs;
+        prefs.Open(folder_);
+        prefs.SetString("name", std::string(100000, 'x'));
+        const bool saved = prefs.Save();
+        const bool usable = prefs.GetString("name").size() == 100000;
+        ::_exit(!saved && logged && usable ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail cleanly";
+    EXPECT_EQ(ReadName(), "kept");
+    EXPECT_TRUE(FilesContaining(".tmp").empty());
 }
 
 TEST_F(PrefsTest, AFolderThatCannotBeCreatedIsAClearErrorNotACrash) {

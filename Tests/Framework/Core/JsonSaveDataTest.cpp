@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -155,6 +156,48 @@ TEST_F(JsonSaveDataTest, AnUnreadableValueLoadsAsDefaultsAndIsKeptAside) {
         EXPECT_EQ(Engine::Prefs::Instance().GetString(side), value);
         EXPECT_TRUE(Logged("kept under the key " + side));
     }
+}
+
+// The record stored on disk is damaged: the newest backup whose value reads takes its place, and the
+// damaged file is kept aside instead of replacing that backup at the next save.
+TEST_F(JsonSaveDataTest, ADamagedRecordOnDiskComesBackFromTheBackup) {
+    for (int count : {1, 2}) {
+        Record record;
+        record.name = "progress";
+        record.count = count;
+        ASSERT_TRUE(record.Save());
+    }
+    const fs::path file = folder_ / "prefs.json";
+    auto json = nlohmann::json::parse(std::ifstream(file));
+    json[Record::SaveDataKey()]["value"] = QK::JsonSaveStore::Seal("not json at all");
+    std::ofstream(file, std::ios::trunc) << json.dump();
+
+    Engine::Prefs::Instance().Open(folder_);
+    const Record loaded = Record::Load();
+    EXPECT_EQ(loaded.count, 1);
+    EXPECT_TRUE(Logged("Load Error: Sample.Store.Record: "));
+    EXPECT_TRUE(std::any_of(lines_.begin(), lines_.end(), [](const Engine::LogLine& line) {
+        return line.level == Engine::LogLevel::Warning &&
+               line.text.find("restored from backup generation 1") != std::string::npos;
+    }));
+
+    Record next = loaded;
+    next.count = 3;
+    ASSERT_TRUE(next.Save());
+    auto backup = Engine::Prefs::Instance().StoredBackupString(Record::SaveDataKey(), 1);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(nlohmann::json::parse(QK::JsonSaveStore::Unseal(*backup))["count"], 1);
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        keptAside |= entry.path().filename().string().rfind("prefs.json.damaged-", 0) == 0;
+    }
+    EXPECT_TRUE(keptAside);
+    // From here the rotation goes on as usual.
+    next.count = 4;
+    ASSERT_TRUE(next.Save());
+    backup = Engine::Prefs::Instance().StoredBackupString(Record::SaveDataKey(), 1);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(nlohmann::json::parse(QK::JsonSaveStore::Unseal(*backup))["count"], 3);
 }
 
 TEST_F(JsonSaveDataTest, AValueReadWithAnotherKeyIsRecoverableWithTheRightOne) {

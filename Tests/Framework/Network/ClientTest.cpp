@@ -233,6 +233,33 @@ TEST_F(ClientTest, DroppedConnectionIsAWarning) {
     EXPECT_EQ(server->RequestCount(), 2u);
 }
 
+// A bare HTTP error without the API's headers is reported as that status and resent like any
+// transport failure; a refused connection carries the transport's reason.
+TEST_F(ClientTest, HttpErrorsAndTransportFailuresSayWhatHappened) {
+    SetConfig(2.0f, 1, true);
+    server->SetFault(*Dev::Fault::Parse("status:500"));
+    auto outcome = Run(std::make_shared<GateOpen>());
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->GetClientErrorType(), ClientErrorType::WWW);
+    EXPECT_EQ(outcome->error->GetErrorLevel(), ErrorLevel::Warning);
+    EXPECT_NE(outcome->error->Message().find("500"), std::string::npos) << outcome->error->Message();
+    EXPECT_EQ(server->RequestCount(), 2u) << "resent once";
+
+    const int port = server->Port();
+    server.reset();
+    NetworkConfig c;
+    c.isConnectServer = true;
+    c.networkType = NetworkType::VM;
+    c.settingList = {{NetworkType::VM, ProtocolType::Http, "127.0.0.1:" + std::to_string(port), kInitialKey}};
+    c.timeoutSeconds = 2.0f;
+    c.retryCount = 0;
+    NetworkManager::SetConfig(c);
+    outcome = Run(std::make_shared<GateOpen>());
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->GetClientErrorType(), ClientErrorType::WWW);
+    EXPECT_FALSE(outcome->error->Message().empty()) << "the transport's reason is lost";
+}
+
 TEST_F(ClientTest, TamperedAnswerIsRejectedUnread) {
     server->SetFault({Dev::Fault::Kind::BadHash, 0});
     auto gate = std::make_shared<GateOpen>();
@@ -339,6 +366,9 @@ TEST_F(ClientTest, FaultGivenAtStartApplies) {
     EXPECT_FALSE(Dev::Fault::Parse("error:0"));
     EXPECT_FALSE(Dev::Fault::Parse("error:12x"));
     EXPECT_FALSE(Dev::Fault::Parse("fast"));
+    EXPECT_FALSE(Dev::Fault::Parse("status:99"));
+    EXPECT_FALSE(Dev::Fault::Parse("status:5000"));
+    EXPECT_FALSE(Dev::Fault::Parse("status:50x"));
     Dev::Options options;
     options.initialSharedKey = kInitialKey;
     options.fault = *Dev::Fault::Parse("error:45000");

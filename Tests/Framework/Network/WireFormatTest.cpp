@@ -250,6 +250,18 @@ TEST_F(WireFormatTest, DecodedDataGetsTypedContent) {
     }
 }
 
+// An answer nested far deeper than any body is a parse failure, not a stack overflow.
+TEST_F(WireFormatTest, ADeeplyNestedAnswerIsAParseFailure) {
+    const std::string deep = "{\"timestamp\":" + std::string(10000, '[') + std::string(10000, ']') + "}";
+    auto typed = JsonDecoder().Decode(std::make_shared<SimpleHttpData>(Wire::ToBytes(deep + '\0'), HeaderMap{}));
+    try {
+        typed->Get<UserResponseBody>();
+        ADD_FAILURE();
+    } catch (const NetworkException& e) {
+        EXPECT_EQ(e.GetClientErrorType(), ClientErrorType::FailedParse);
+    }
+}
+
 TEST(ResultCodeTest, ParsesOnlyWholeInt32) {
     EXPECT_EQ(NetworkResponse::ParseResultCode(" 20001 "), 20001);
     EXPECT_EQ(NetworkResponse::ParseResultCode("+5"), 5);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/Time.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Game/Run/GameModel.h"
 #include "Game/Run/GameSceneCommonInfo.h"
@@ -144,6 +146,28 @@ TEST_F(CommonInfoTest, TargetCountIsTheIntegerTargetAsAFloat) {
     EXPECT_EQ(info.TargetCount(), 15.0f);
     EXPECT_EQ(info.StageID(), 2);
     EXPECT_FALSE(info.IsEndless());
+}
+
+// The run pauses only while driving and resumes only from the pause; in every other phase both
+// leave the phase and the clock alone.
+TEST_F(CommonInfoTest, PauseAndResumeActOnlyFromGameAndFromPause) {
+    Engine::Runtime rt;
+    auto& info = *GameSceneCommonInfo::Instance();
+    for (int i = 0; i < static_cast<int>(Phase::Max); ++i) {
+        const Phase phase = static_cast<Phase>(i);
+        SCOPED_TRACE(static_cast<int>(phase));
+        info.Phase().SetValue(phase);
+        Engine::Time::SetTimeScale(1.0f);
+        EXPECT_EQ(info.PauseRun(), phase == Phase::Game);
+        EXPECT_EQ(info.Phase().Value(), phase == Phase::Game ? Phase::Pause : phase);
+        EXPECT_EQ(Engine::Time::timeScale(), phase == Phase::Game ? 0.0f : 1.0f);
+
+        info.Phase().SetValue(phase);
+        Engine::Time::SetTimeScale(0.0f);
+        EXPECT_EQ(info.ResumeRun(), phase == Phase::Pause);
+        EXPECT_EQ(info.Phase().Value(), phase == Phase::Pause ? Phase::Game : phase);
+        EXPECT_EQ(Engine::Time::timeScale(), phase == Phase::Pause ? 1.0f : 0.0f);
+    }
 }
 
 TEST(GameSceneEnumsTest, ValuesMatchTheTablesThatIndexByThem) {

@@ -17,19 +17,16 @@
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/GameSceneBuilder.h"
-#include "Game/Scene/StandIns.h"
 #include "Game/Settings/GameSettings.h"
+#include "Tests/Game/Scene/SceneDoubles.h"
 
 namespace Mirth::Game::Testing {
 
 struct GameFixtureOptions {
     uint64_t seed = 1;
-    // The flow tests press the stand-in canvas; Tests/Game/UI sets standInCanvas = false.
-    GameSceneOptions scene = [] {
-        GameSceneOptions o;
-        o.standInCanvas = true;
-        return o;
-    }();
+    GameSceneOptions scene;
+    // The flow tests press the spy canvas; Tests/Game/UI chooses the real one.
+    DoubleChoice doubles{.canvas = true};
     // Runs before the first frame, after the scene is built: change rules or switches here.
     std::function<void(GameSceneObjects&)> beforeStart;
 };
@@ -49,6 +46,7 @@ public:
         Common::Save::SaveDataManager::Reset();
 
         auto sceneOptions = options.scene;
+        UseDoubles(sceneOptions, options.doubles, doubles_);
         RegisterGameScene(rt_->scenes(), [sceneOptions] { return sceneOptions; });
         rt_->scenes().LoadSceneNow(GameSceneName);
         objects = FindGameScene();
@@ -73,7 +71,9 @@ public:
 
     Engine::Runtime& runtime() { return *rt_; }
     GameScene& scene() { return *objects.scene; }
-    StandInGameSceneCanvas& canvas() { return *objects.canvas; }
+    // The doubles the scene was last built with (a reload points these at the new ones).
+    SceneDoubles& doubles() { return *doubles_; }
+    SpyGameSceneCanvas& canvas() { return *doubles_->canvas; }
     GameSceneCommonInfo& info() { return *GameSceneCommonInfo::Instance(); }
     Phase phase() { return info().Phase().Value(); }
     RuleSettings& rules() { return *rules_; }
@@ -91,6 +91,7 @@ public:
 
 private:
     std::unique_ptr<Engine::Runtime> rt_;
+    std::shared_ptr<SceneDoubles> doubles_ = std::make_shared<SceneDoubles>();
     std::filesystem::path dataDir_;
     RuleSettings* rules_ = nullptr;
 };

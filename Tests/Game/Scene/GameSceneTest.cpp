@@ -1,7 +1,7 @@
 // The game scene's flow on a headless run: loading, the phase machine through crash, continue
 // and game over, the dispatch by phase, the delivery-timer penalties, the time of day and the
-// pause button. The taxi here is the stand-in taxi (the scene has no map yet), whose streams
-// the tests fire the way the real body's triggers would.
+// pause button. The scene has no map; the taxi is the scripted double, whose streams the tests
+// fire the way the real body's triggers would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
 using Mirth::Game::Testing::GameFixtureOptions;
+using Mirth::Game::Testing::ScriptedTaxiSide;
+using Mirth::Game::Testing::SpyGameSceneCanvas;
 using Phase = GameSceneEnums::Phase;
 using Span = GameSceneEnums::SpanOfTime;
 
@@ -25,8 +27,8 @@ constexpr int kFps = 30;
 GameFixtureOptions NoMap() {
     GameFixtureOptions o;
     o.scene.mapTemplate.clear();
-    o.scene.advertisementFrames = 10;
-    o.scene.standInBoarding = false;
+    o.doubles = {.taxi = true, .canvas = true, .traffic = true, .passengers = true, .advertisement = true,
+                 .advertisementFrames = 10};
     return o;
 }
 
@@ -34,16 +36,16 @@ class GameSceneTest : public ::testing::Test {
 protected:
     void Start(GameFixtureOptions o = NoMap()) {
         game = std::make_unique<GameFixture>(std::move(o));
-        taxi = game->objects.standInTaxi;
+        taxi = game->doubles().taxi;
         ASSERT_NE(taxi, nullptr);
     }
     void Drive() { ASSERT_TRUE(game->StartDriving()); }
     GameFixture& g() { return *game; }
-    StandInGameSceneCanvas& canvas() { return game->canvas(); }
+    SpyGameSceneCanvas& canvas() { return game->canvas(); }
     int Coins() { return game->info().GetCoin().Value(); }
 
     std::unique_ptr<GameFixture> game;
-    StandInTaxiSide* taxi = nullptr;
+    ScriptedTaxiSide* taxi = nullptr;
 };
 
 TEST_F(GameSceneTest, SoundsLoadOneAtATimeBeforeTheRunIsBuilt) {
@@ -78,8 +80,8 @@ TEST_F(GameSceneTest, SoundsLoadOneAtATimeBeforeTheRunIsBuilt) {
     EXPECT_EQ(taxi->initializeCount, 1);
     EXPECT_EQ(taxi->preStartCount, 1);
     EXPECT_EQ(canvas().initializeCount, 1);
-    EXPECT_EQ(g().objects.traffic->initializeCount, 1);
-    EXPECT_EQ(g().objects.passengers->initializeCount, 1);
+    EXPECT_EQ(g().doubles().traffic->initializeCount, 1);
+    EXPECT_EQ(g().doubles().passengers->initializeCount, 1);
     EXPECT_NE(g().scene().countUpTimer, nullptr);
     EXPECT_NE(g().scene().countDownTimer, nullptr);
 }
@@ -100,7 +102,7 @@ TEST_F(GameSceneTest, CountDownHoldsTheStartForFourSeconds) {
     EXPECT_EQ(frames, 4 * kFps);
     EXPECT_EQ(g().phase(), Phase::Game);
     EXPECT_FALSE(view->gameObject()->activeSelf());
-    EXPECT_EQ(g().objects.traffic->startGameCount, 1);
+    EXPECT_EQ(g().doubles().traffic->startGameCount, 1);
     EXPECT_TRUE(g().scene().countUpTimer->IsRun());
 }
 
@@ -110,30 +112,30 @@ TEST_F(GameSceneTest, DispatchFollowsThePhase) {
     g().Step(30);
     EXPECT_EQ(taxi->doUpdateCount, 0);
     EXPECT_EQ(taxi->doFixedUpdateCount, 0);
-    EXPECT_EQ(g().objects.traffic->doFixedUpdateCount, 0);
+    EXPECT_EQ(g().doubles().traffic->doFixedUpdateCount, 0);
     Drive();
     auto steps = g().runtime().clock().fixedStepCount;
     g().Step(30);
     EXPECT_EQ(taxi->doUpdateCount, 30);
     EXPECT_EQ(taxi->doFixedUpdateCount, g().runtime().clock().fixedStepCount - steps);
-    EXPECT_EQ(g().objects.passengers->doFixedUpdateCount, taxi->doFixedUpdateCount);
+    EXPECT_EQ(g().doubles().passengers->doFixedUpdateCount, taxi->doFixedUpdateCount);
 
     // The continue offer: the traffic and passengers keep running, and so does the taxi's step.
     taxi->Crash();
     ASSERT_EQ(g().phase(), Phase::Continue);
-    auto traffic = g().objects.traffic->doFixedUpdateCount;
+    auto traffic = g().doubles().traffic->doFixedUpdateCount;
     g().Step(10);
-    EXPECT_GT(g().objects.traffic->doFixedUpdateCount, traffic);
+    EXPECT_GT(g().doubles().traffic->doFixedUpdateCount, traffic);
 
     // The return drive holds every dispatched call.
     ASSERT_TRUE(g().StepUntil([&] { return canvas().continuePanel.shown; }, 200));
     ASSERT_TRUE(canvas().PressContinueYes());
     ASSERT_TRUE(g().StepUntilPhase(Phase::ReturnFromContinue, 100));
     auto updates = taxi->doUpdateCount;
-    traffic = g().objects.traffic->doFixedUpdateCount;
+    traffic = g().doubles().traffic->doFixedUpdateCount;
     g().Step(10);
     EXPECT_EQ(taxi->doUpdateCount, updates);
-    EXPECT_EQ(g().objects.traffic->doFixedUpdateCount, traffic);
+    EXPECT_EQ(g().doubles().traffic->doFixedUpdateCount, traffic);
 }
 
 struct PhaseRunCase {
@@ -151,7 +153,7 @@ TEST_P(CrashFlowTest, FirstCrashOffersAContinueSecondEndsTheRun) {
     g().info().IsAdd = GetParam().adsOn;
     g().info().GetCoin().SetValue(120);
     g().info().PassengerCount().SetValue(7);
-    auto* ads = g().objects.advertisement;
+    auto* ads = g().doubles().advertisement;
     EXPECT_EQ(g().info().ContinuableCount(), 1);
 
     taxi->Crash();
@@ -173,9 +175,9 @@ TEST_P(CrashFlowTest, FirstCrashOffersAContinueSecondEndsTheRun) {
     EXPECT_EQ(ads->rewardVideoCount, GetParam().adsOn ? 1 : 0);
     EXPECT_EQ(canvas().runAddCount, GetParam().adsOn ? 0 : 1);
     ASSERT_TRUE(g().StepUntilPhase(Phase::ReturnFromContinue, 60));
-    EXPECT_EQ(g().objects.traffic->returnFromGSCount, 1);
+    EXPECT_EQ(g().doubles().traffic->returnFromGSCount, 1);
     EXPECT_EQ(taxi->continueCount, 1);
-    EXPECT_EQ(g().objects.passengers->continueCount, 1);
+    EXPECT_EQ(g().doubles().passengers->continueCount, 1);
     // A crash on the way back is ignored.
     taxi->Crash();
     EXPECT_EQ(g().phase(), Phase::ReturnFromContinue);
@@ -205,13 +207,13 @@ TEST_F(GameSceneTest, DecliningTheContinueShowsTheResultWithoutAnotherAdvertisem
     Drive();
     taxi->Crash();
     ASSERT_TRUE(g().StepUntil([&] { return canvas().continuePanel.shown; }, 200));
-    EXPECT_EQ(g().objects.advertisement->interstitialCount, 1);
+    EXPECT_EQ(g().doubles().advertisement->interstitialCount, 1);
     ASSERT_TRUE(canvas().PressContinueNo());
     EXPECT_EQ(g().phase(), Phase::GameEnd);
     EXPECT_TRUE(canvas().gameEndShown);
     g().Step(3 * kFps);
-    EXPECT_EQ(g().objects.advertisement->interstitialCount, 1);
-    EXPECT_EQ(g().objects.advertisement->rewardVideoCount, 0);
+    EXPECT_EQ(g().doubles().advertisement->interstitialCount, 1);
+    EXPECT_EQ(g().doubles().advertisement->rewardVideoCount, 0);
 }
 
 TEST_F(GameSceneTest, AFailedRewardVideoStillGrantsTheContinueOnce) {
@@ -219,7 +221,7 @@ TEST_F(GameSceneTest, AFailedRewardVideoStillGrantsTheContinueOnce) {
     Drive();
     taxi->Crash();
     ASSERT_TRUE(g().StepUntil([&] { return canvas().continuePanel.shown; }, 200));
-    g().objects.advertisement->failNext = true;
+    g().doubles().advertisement->failNext = true;
     ASSERT_TRUE(canvas().PressContinueYes());
     ASSERT_TRUE(g().StepUntilPhase(Phase::ReturnFromContinue, 60));
     ASSERT_TRUE(g().StepUntilPhase(Phase::Game, 90));
@@ -446,7 +448,7 @@ TEST_F(GameSceneTest, EveryRestIntervalOfDrivingTurnsTheDayAndRaisesTheLevel) {
     EXPECT_EQ(g().info().SpanOfTime().Value(), Span::Noon);
     EXPECT_EQ(g().info().StageLevelID().Value(), 5);
     EXPECT_EQ(taxi->spans, (std::vector<Span>{Span::Noon, Span::Evening, Span::Night, Span::Noon}));
-    EXPECT_EQ(g().objects.traffic->spans, taxi->spans);
+    EXPECT_EQ(g().doubles().traffic->spans, taxi->spans);
     // The sun reaches the noon colour 2 s after the last change.
     g().Step(2 * kFps);
     EXPECT_EQ(g().objects.sun->color(), g().objects.lightManager->noonColor);
@@ -456,11 +458,11 @@ TEST_F(GameSceneTest, ScoresPenaltiesAndTheStopTutorialReachTheCanvas) {
     Start();
     Drive();
     ScoreEvent score{{Engine::Vector3(1, 2, 3)}, {40}};
-    g().objects.passengers->score.OnNext(score);
+    g().doubles().passengers->score.OnNext(score);
     ASSERT_EQ(canvas().shownScores.size(), 1u);
     EXPECT_EQ(canvas().shownScores[0].second, std::vector<int>{40});
     int animations = canvas().penaltyAnimationCount;
-    g().objects.passengers->penalty.OnNext(Unit{});
+    g().doubles().passengers->penalty.OnNext(Unit{});
     EXPECT_EQ(canvas().penaltyAnimationCount, animations + 1);
     // The stop tutorial is offered once per run, and a crash stops it.
     taxi->EnterTutorialPoint();
@@ -480,7 +482,7 @@ TEST(GameSceneRetry, ARetryStartsAFreshRunOnTheSameRunState) {
     GameFixture game(options);
     ASSERT_TRUE(game.StartDriving());
     game.info().GetCoin().SetValue(55);
-    game.objects.standInTaxi->Crash();
+    game.doubles().taxi->Crash();
     ASSERT_TRUE(game.StepUntil([&] { return game.canvas().continuePanel.shown; }, 200));
     ASSERT_TRUE(game.canvas().PressContinueNo());
     // The result panel's retry: the same scene again.

@@ -2,7 +2,10 @@
 // state's values.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "Common/Save/SaveDataManager.h"
 #include "Engine/Core/Runtime.h"
@@ -35,12 +38,38 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         EXPECT_EQ(s["result_shown"], false);
         EXPECT_EQ(s["score"], GameSceneCommonInfo::Instance()->PassengerCount().Value());
         EXPECT_EQ(s["coins"], GameSceneCommonInfo::Instance()->GetCoin().Value());
-        if (s["taxi"] == "real") {
-            // The bot tapped through the first boarding stop and the taxi went round.
-            EXPECT_GT(s["check_points_passed"].get<int>(), 0);
-            EXPECT_GT(s["score"].get<int>(), 0);
-            EXPECT_TRUE(s.contains("laps"));
-        }
+        // The player's taxi drove: the bot tapped through the first boarding stop and it went round.
+        EXPECT_EQ(s["taxi"], "real");
+        EXPECT_GT(s["check_points_passed"].get<int>(), 0);
+        EXPECT_GT(s["score"].get<int>(), 0);
+        EXPECT_TRUE(s.contains("laps"));
+    }
+    GameSceneCommonInfo::ResetInstanceForTests();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A map address that names no file: the run still loads and counts down on an empty map with the
+// player's taxi, and the summary says how far it got.
+TEST(HeadlessRunTest, AMissingMapStillPlaysOnAnEmptyMap) {
+    auto dir = std::filesystem::temp_directory_path() / ("taxi-headless-nomap-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Engine::Prefs::Instance().Open(dir);
+    Mirth::Common::Save::SaveDataManager::Reset();
+    GameSceneCommonInfo::ResetInstanceForTests();
+    {
+        Engine::Runtime rt(Engine::RuntimeSettings{.seed = 3});
+        HeadlessRunOptions options;
+        options.frames = 300;
+        options.mapTemplate = "Templates/Map/NoSuchMap";
+        HeadlessRunResult r = RunGameHeadless(rt, options);
+        EXPECT_EQ(r.frames, 300);
+        EXPECT_EQ(r.summary["phase"], "Game");
+        EXPECT_EQ(r.summary["taxi"], "real");
+        EXPECT_EQ(r.summary["check_points_passed"], 0);
     }
     GameSceneCommonInfo::ResetInstanceForTests();
     std::filesystem::remove_all(dir);

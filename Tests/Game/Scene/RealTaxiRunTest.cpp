@@ -1,6 +1,7 @@
 // The game scene with the real taxi on the city map: the taxi's own triggers drive the
 // delivery cycle (boarding stop, restart tap, drop-off) and a real crash against an obstacle
-// box runs the continue flow. The passenger side is still the stand-in that boards and pays.
+// box runs the continue flow. The passenger side is the scene's default one, which boards and
+// pays whole groups.
 #include <gtest/gtest.h>
 
 #include "Engine/Assets/Assets.h"
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Engine::Assets::Exists(GameSceneOptions::DefaultMapTemplate));
         game = std::make_unique<GameFixture>();
-        controller = game->objects.playerController;
+        Engine::GameObject* taxi = Engine::GameObject::Find("PlayerController");
+        controller = taxi ? taxi->GetComponent<PlayerController>() : nullptr;
         ASSERT_NE(controller, nullptr);
         ASSERT_TRUE(game->StartDriving());
         ASSERT_NE(controller->Character(), nullptr);

@@ -13,14 +13,13 @@ using Mirth::Common::Save::SaveDataManager;
 TEST(SaveAcrossRestart, ARunEndedByACrashIsInTheRecordAfterARestart) {
     GameFixtureOptions o;
     o.scene.mapTemplate.clear();
-    o.scene.advertisementFrames = 5;
-    o.scene.standInBoarding = false;
+    o.doubles = {.taxi = true, .canvas = true, .passengers = true, .advertisement = true, .advertisementFrames = 5};
     GameFixture game(o);
     ASSERT_TRUE(game.StartDriving());
     game.info().GetCoin().SetValue(70);
     game.info().PassengerCount().SetValue(4);
     game.info().SetContinuableCount(0);
-    game.objects.standInTaxi->Crash();
+    game.doubles().taxi->Crash();
     ASSERT_EQ(game.phase(), Phase::GameEnd);
     ASSERT_TRUE(game.StepUntil([&] { return game.canvas().gameEndShown; }, 200));
 

@@ -17,7 +17,6 @@
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/GameSceneBuilder.h"
-#include "Game/Scene/StandIns.h"
 #include "Game/Taxi/PlayerCharacter.h"
 #include "Game/Taxi/PlayerController.h"
 #include "Game/UI/GamePanels.h"
@@ -30,12 +29,8 @@ using Phase = GameSceneEnums::Phase;
 namespace {
 
 void Crash(const GameSceneObjects& o) {
-    if (o.standInTaxi) {
-        o.standInTaxi->Crash();
-        return;
-    }
-    if (!o.playerController || !o.playerController->Character()) return;
-    Engine::Transform* body = o.playerController->Character()->transform();
+    if (!o.taxi || !o.taxi->Character()) return;
+    Engine::Transform* body = o.taxi->Character()->transform();
     auto* box = Engine::GameObject::Create("ShotObstacle");
     box->SetTag("Obstacle");
     box->SetLayer(PhysicsLayers::Vehicle);
@@ -62,8 +57,10 @@ int main(int argc, char** argv) {
     RegisterGameScene(rt.scenes(), {});
     rt.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
-    if (!o.gameCanvas) {
-        std::fprintf(stderr, "the game scene has no canvas\n");
+    Engine::GameObject* canvasObject = Engine::GameObject::Find("GameSceneCanvas");
+    GameSceneCanvas* gameCanvas = canvasObject ? canvasObject->GetComponent<GameSceneCanvas>() : nullptr;
+    if (!gameCanvas) {
+        std::fprintf(stderr, "the game canvas was not built\n");
         return 1;
     }
     auto& info = *GameSceneCommonInfo::Instance();
@@ -73,7 +70,7 @@ int main(int argc, char** argv) {
     int64_t drivingSince = -1;
     rt.AddHook(Engine::Phase::EndOfFrame, 0, [&] {
         if (state == "countdown") return;
-        GameSceneCanvas* c = o.gameCanvas;
+        GameSceneCanvas* c = gameCanvas;
         if (drivingSince < 0 && info.Phase().Value() == Phase::Game) {
             drivingSince = rt.clock().frameCount;
             info.IsAdd = false;
@@ -115,6 +112,6 @@ int main(int argc, char** argv) {
     if (state == "result") frames = 320;
     bool ok = Engine::Platform::RunOffscreen(rt, 450, 800, frames, argv[2]);
     std::printf("%s: phase %d, continue %d, result %d\n", state.c_str(), static_cast<int>(info.Phase().Value()),
-                o.gameCanvas->IsContinueShown(), o.gameCanvas->IsGameEndShown());
+                gameCanvas->IsContinueShown(), gameCanvas->IsGameEndShown());
     return ok ? 0 : 1;
 }

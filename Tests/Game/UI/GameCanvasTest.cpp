@@ -1,7 +1,7 @@
 // The game canvas on a headless run, pressed through the real UI event pass by object path: the
 // drive button, the pause button and its panel, the continue offer, the result panel and its
 // retry, the click throttle, the system pause and the delivery-timer badge. The taxi is the
-// stand-in (its crash is scripted); the canvas is the real template.
+// scripted double (its crash is scripted); the canvas is the real template.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
 using Mirth::Game::Testing::GameFixtureOptions;
+using Mirth::Game::Testing::ScriptedTaxiSide;
 using Phase = GameSceneEnums::Phase;
 
 namespace {
@@ -37,12 +38,16 @@ constexpr const char* kEndTitle = "GameSceneCanvas/GameEndPanel/Contents/Window/
 
 GameFixtureOptions RealCanvas(std::optional<int> stageId = std::nullopt) {
     GameFixtureOptions o;
-    o.scene.standInCanvas = false;
     o.scene.mapTemplate.clear();
-    o.scene.standInBoarding = false;
-    o.scene.advertisementFrames = 10;
     o.scene.stageId = stageId;
+    o.doubles = {.taxi = true, .passengers = true, .advertisement = true, .advertisementFrames = 10};
     return o;
+}
+
+// The game's own canvas, found as any object of the scene is.
+GameSceneCanvas* FindCanvas() {
+    Engine::GameObject* o = Engine::GameObject::Find("GameSceneCanvas");
+    return o ? o->GetComponent<GameSceneCanvas>() : nullptr;
 }
 
 std::string TextAt(const std::string& path) {
@@ -60,10 +65,9 @@ protected:
 
     void Start(GameFixtureOptions o = RealCanvas()) {
         game = std::make_unique<GameFixture>(std::move(o));
-        canvas = game->objects.gameCanvas;
-        taxi = game->objects.standInTaxi;
+        canvas = FindCanvas();
+        taxi = game->doubles().taxi;
         ASSERT_NE(canvas, nullptr) << "the real canvas was not built";
-        ASSERT_EQ(game->objects.canvas, nullptr);
         ASSERT_NE(taxi, nullptr);
     }
     void Drive() {
@@ -88,7 +92,7 @@ protected:
 
     std::unique_ptr<GameFixture> game;
     GameSceneCanvas* canvas = nullptr;
-    StandInTaxiSide* taxi = nullptr;
+    ScriptedTaxiSide* taxi = nullptr;
     std::vector<GameUiAnalyticsEvent> events;
 };
 
@@ -189,6 +193,51 @@ TEST_F(GameCanvasTest, PauseStopsTimeAndReturnResumes) {
     EXPECT_GT(game->info().CurrentTime().Value(), counted);
 }
 
+// The header's button and the focus loss pause the run by the same steps, and the pause panel's
+// return resumes it by the reverse ones: whoever hears the phase change sees the clock as it was.
+TEST_F(GameCanvasTest, EveryPauseAndTheResumeTakeTheSameSteps) {
+    struct Case {
+        const char* name;
+        std::function<bool()> pause;
+    };
+    const Case cases[] = {
+        {"the header's pause button", [] { return Engine::UI::Press(kPause); }},
+        {"the window losing focus", [] { return PauseGameSceneFromSystem(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        Drive();
+        std::vector<std::pair<Phase, float>> heard;
+        auto listening = game->info().Phase().Changes().Subscribe(
+            [&](const Phase& p) { heard.emplace_back(p, Engine::Time::timeScale()); });
+        ASSERT_TRUE(c.pause());
+        EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+        EXPECT_TRUE(canvas->IsPausePanelShown());
+        ASSERT_TRUE(Engine::UI::Press(kReturn));
+        EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+        EXPECT_FALSE(canvas->IsPausePanelShown());
+        listening->Dispose();
+        EXPECT_EQ(heard, (std::vector<std::pair<Phase, float>>{{Phase::Pause, 1.0f}, {Phase::Game, 0.0f}}));
+        game.reset();
+    }
+}
+
+// A canvas template that cannot be built leaves a canvas without panels: the count-down still
+// runs from its own template and the run drives, with nothing to press.
+TEST_F(GameCanvasTest, ACanvasThatCannotBeBuiltLeavesARunWithoutPanels) {
+    GameFixtureOptions o = RealCanvas();
+    o.scene.canvasTemplate = "Templates/UI/NoSuchCanvas";
+    Start(o);
+    ASSERT_TRUE(game->StartDriving());
+    EXPECT_NE(canvas->GetCountDownView(), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find(kPause), nullptr);
+    EXPECT_FALSE(canvas->ContinueUI().IsShown());
+    EXPECT_TRUE(PauseGameSceneFromSystem());
+    EXPECT_FALSE(canvas->IsPausePanelShown());
+    EXPECT_TRUE(game->info().ResumeRun());
+}
+
 TEST_F(GameCanvasTest, PauseClicksCloserThanThirtyFramesCountOnce) {
     Start();
     Drive();
@@ -242,7 +291,7 @@ TEST_F(GameCanvasTest, ThePausePanelsTitleButtonLeavesWithoutSaving) {
     Engine::Handle<GameScene> before(&game->scene());
     ASSERT_TRUE(Engine::UI::Press(kPause));
     ASSERT_TRUE(Engine::UI::Press(kPauseTitle));
-    // Time runs again and the game scene (the stand-in for the title) is loading.
+    // Time runs again and the game scene (reloaded where no title scene is registered) is loading.
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
     GameSceneObjects reloaded = FindGameScene();
     ASSERT_NE(reloaded.scene, nullptr);
@@ -344,13 +393,14 @@ TEST_P(RetryTest, TheResultPanelsButtonsReloadTheGameScene) {
     GameSceneObjects reloaded = FindGameScene();
     ASSERT_NE(reloaded.scene, nullptr);
     EXPECT_FALSE(before.Alive());
-    ASSERT_NE(reloaded.gameCanvas, nullptr);
+    ASSERT_EQ(reloaded.canvas, FindCanvas());
+    ASSERT_NE(FindCanvas(), nullptr);
     EXPECT_EQ(reloaded.scene->stageId, std::string(c.button) == kRetry ? c.stage : std::nullopt);
     EXPECT_TRUE(Sent("ResultScene", std::string(c.button) == kRetry ? "RetryButton" : "TitleButton"));
     // The new run loads and counts down on its own.
     game->objects = reloaded;
     ASSERT_TRUE(game->StepUntilPhase(Phase::CountDown, 60));
-    EXPECT_FALSE(reloaded.gameCanvas->IsGameEndShown());
+    EXPECT_FALSE(reloaded.canvas->GameEndUI().IsShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, RetryTest,

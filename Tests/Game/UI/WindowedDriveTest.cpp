@@ -25,8 +25,8 @@ void PushMouse(Uint32 type, int x, int y) {
 TEST(WindowedDrive, HoldingTheMouseHoldsTheDriveButton) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     GameFixtureOptions o;
-    o.scene.standInCanvas = false;
     o.scene.mapTemplate.clear();
+    o.doubles = {.taxi = true};
     GameFixture game(o);
     Engine::Platform::App app;
     Engine::Platform::AppConfig config;
