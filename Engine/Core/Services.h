@@ -14,6 +14,8 @@
 //   debug GUI windows and callbacks        Engine/DebugGui/DebugGui.h   DebugGui::AddWindow, ...
 //   default UI font                        Engine/UI/Font.h             Font::Default()
 //   physics world, tweens, animators, UI event system, render world, input: their own headers
+// Layers above keep their per-runtime state the same way (the framework's SingletonComponent
+// keeps each type's Instance in a runtime service).
 //
 // The static entry points keep their names and act on Runtime::Current(). With no runtime live
 // (command-line tools, tests that need none) they act on a detached instance of the service

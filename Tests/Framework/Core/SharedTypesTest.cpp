@@ -1,6 +1,8 @@
 // The framework's shared bases: singletons, the dispose pattern and MessagePack records.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -45,6 +47,21 @@ TEST(SingletonComponent, CreateInstanceIsNamedAndSurvivesSceneLoads) {
     rt.scenes().LoadScene("S");
     rt.RunFrame();
     EXPECT_EQ(Manager::Instance(), m);
+}
+
+TEST(SingletonComponent, EachRuntimeHasItsOwnInstance) {
+    auto a = std::make_unique<Engine::Runtime>();
+    Manager* inA = Manager::CreateInstance();
+    auto b = std::make_unique<Engine::Runtime>();
+    EXPECT_EQ(Manager::Instance(), nullptr);  // B's, not A's
+    Manager* inB = Manager::CreateInstance();
+    EXPECT_NE(inB, inA);
+    {
+        Engine::Runtime::CurrentScope in(*a);
+        EXPECT_EQ(Manager::Instance(), inA);
+    }
+    a.reset();  // A's copy goes with A and leaves B's in place
+    EXPECT_EQ(Manager::Instance(), inB);
 }
 
 TEST(SingletonClass, CreatedOnFirstUseAndKept) {
