@@ -38,14 +38,12 @@ function(taxi_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# taxi_test(<target> SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+# taxi_test(<target> SOURCES ... DEPS ...): a GoogleTest program registered with CTest. Every test
+# program runs on SDL's offscreen video and dummy audio drivers (Tests/Support/HeadlessDrivers.cpp:
+# a list given to gtest_discover_tests' ENVIRONMENT keeps only its first variable).
 function(taxi_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/Tests/Support/HeadlessDrivers.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
-  if(ARG_ENV)
-    list(APPEND env ${ARG_ENV})
-  endif()
-  gtest_discover_tests(${target} PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
