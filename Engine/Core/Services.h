@@ -14,13 +14,15 @@
 //   debug GUI windows and callbacks        Engine/DebugGui/DebugGui.h   DebugGui::AddWindow, ...
 //   default UI font                        Engine/UI/Font.h             Font::Default()
 //   physics world, tweens, animators, UI event system, render world, input: their own headers
-// Layers above keep their per-runtime state the same way (the framework's SingletonComponent
-// keeps each type's Instance in a runtime service).
+// Layers above keep their per-runtime state the same way: the framework's SingletonComponent and
+// SingletonClass keep each type's Instance in a runtime service (the run's shared state, the sound
+// manager, the settings provider, ...).
 //
 // The static entry points keep their names and act on Runtime::Current(). With no runtime live
 // (command-line tools, tests that need none) they act on a detached instance of the service
-// that belongs to no runtime. Registrations made there (component types, asset loaders) are the
-// defaults every new runtime starts from; whatever a runtime registers or loads stays its own.
+// that belongs to no runtime. Registrations and choices made there (component types, asset
+// loaders, the audio backend) are the defaults every new runtime starts from; whatever a runtime
+// registers, loads or chooses stays its own. Runtime::CurrentScope picks one of several runtimes.
 //
 // Per process, and said so in their headers:
 //   the log sink                           Engine/Core/Log.h

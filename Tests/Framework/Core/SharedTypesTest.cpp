@@ -70,6 +70,22 @@ TEST(SingletonClass, CreatedOnFirstUseAndKept) {
     EXPECT_EQ(Counter::Instance()->n, 4);
 }
 
+TEST(SingletonClass, EachRuntimeHasItsOwnObjectThatEndsWithIt) {
+    auto a = std::make_unique<Engine::Runtime>();
+    Counter::Instance()->n = 1;
+    {
+        Engine::Runtime b;
+        EXPECT_EQ(Counter::Instance()->n, 0);
+        Counter::Instance()->n = 2;
+        Engine::Runtime::CurrentScope in(*a);
+        EXPECT_EQ(Counter::Instance()->n, 1);
+    }
+    EXPECT_EQ(Counter::Instance()->n, 1);
+    a.reset();
+    Engine::Runtime c;
+    EXPECT_EQ(Counter::Instance()->n, 0);
+}
+
 namespace {
 struct Resource : QK::BaseDisposable {
     std::vector<std::string>* log;
