@@ -21,7 +21,8 @@
 // The static entry points keep their names and act on Runtime::Current(). With no runtime live
 // (command-line tools, tests that need none) they act on a detached instance of the service
 // that belongs to no runtime. Registrations and choices made there (component types, asset
-// loaders, the audio backend) are the defaults every new runtime starts from; whatever a runtime
+// loaders, the audio backend, the storage folder) are the defaults every new runtime starts from
+// (storage reads that folder's file, not the unsaved values); whatever a runtime
 // registers, loads or chooses stays its own. Runtime::CurrentScope picks one of several runtimes.
 //
 // Per process, and said so in their headers:

@@ -3,6 +3,7 @@
 // they were asked to do, so runs stay reproducible and tests can read them. The recorded state
 // belongs to the current runtime (Engine/Core/Services.h); the system clipboard is the desktop's.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     // No vibration motor here: the request is recorded and logged.
     static void Vibrate(int milliseconds);
     static const std::vector<int>& vibrations();
+
+    // Whether the device has any network connectivity: a network interface other than loopback is
+    // up. SetConnectivity fixes the answer (a tool's offline switch, tests); nothing asks the system again.
+    static bool hasConnectivity();
+    static void SetConnectivity(std::optional<bool> connected);
 
     // Back to the headless defaults (tests).
     static void Reset();

@@ -215,9 +215,14 @@ bool IsTempOf(const std::string& name, const char* base) {
 
 namespace {
 // The current runtime's storage.
+// The current runtime's storage. It opens the folder chosen while no runtime was live, if one was,
+// and reads what is on disk there; values that were never saved stay with the detached storage.
 struct PrefsStore final : Service {
     PrefsStore() = default;
-    explicit PrefsStore(Runtime&) {}
+    explicit PrefsStore(Runtime&) {
+        const Prefs& defaults = DetachedService<PrefsStore>().prefs;
+        if (defaults.IsOpen()) prefs.Open(defaults.Folder());
+    }
     Prefs prefs;
 };
 }  // namespace

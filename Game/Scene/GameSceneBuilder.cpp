@@ -14,6 +14,8 @@
 #include "Game/Run/RunComponents.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/StandIns.h"
+#include "Game/Passengers/PassengerComponents.h"
+#include "Game/Passengers/PlayerPassengerMediator.h"
 #include "Game/Settings/GameSettings.h"
 
 #include "Engine/Templates/Templates.h"
@@ -25,6 +27,8 @@
 #include "Game/Camera/CameraController.h"
 #include "Engine/Render/Camera.h"
 #include "Game/Scene/PlayerControllerTaxiSide.h"
+#include "Game/Scene/PlayerObstacleMediatorSide.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Taxi/InputManager.h"
 #include "Game/Taxi/PlayerCharacterGenerator.h"
 #include "Game/Taxi/PlayerController.h"
@@ -85,14 +89,23 @@ IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     return bare->AddComponent<GameSceneCanvas>();
 }
 
-IObstacleMediator* DefaultTraffic(const GameSceneBuild&) {
-    return NewPart<NoTrafficObstacleMediator>("PlayerObstacleMediator");
-}
+// The cross traffic from its template; without it (logged) the run plays on empty roads.
+IObstacleMediator* DefaultTraffic(const GameSceneBuild&) { return PlayerObstacleMediatorSide::Build(); }
 
-IPassengerMediator* DefaultPassengers(const GameSceneBuild& build) {
-    auto* passengers = NewPart<StandInPassengerMediator>("PlayerPassengerMediator");
-    passengers->taxi = build.taxi;
-    return passengers;
+// The passenger side from its template (the mediator with the waiting line, and the penalty
+// labels' canvas); a template that cannot be built leaves a mediator without a line (logged).
+IPassengerMediator* DefaultPassengers(const GameSceneBuild&) {
+    std::string error;
+    std::vector<Engine::GameObject*> roots;
+    if (auto tpl = Engine::Templates::Load(PlayerPassengerMediator::DefaultTemplate, &error))
+        roots = Engine::Templates::InstantiateAll(*tpl, nullptr, &error);
+    auto* mediator = roots.empty() ? nullptr : roots[0]->GetComponent<PlayerPassengerMediator>();
+    if (mediator) return mediator;
+    Engine::Log::Error(std::string("Game scene: the passenger side ") + PlayerPassengerMediator::DefaultTemplate +
+                       " could not be built (" + (roots.empty() ? error : "no PlayerPassengerMediator on its root") +
+                       "); nobody waits at the stop");
+    for (auto* root : roots) Engine::DestroyImmediate(root);
+    return NewPart<PlayerPassengerMediator>("PlayerPassengerMediator");
 }
 
 IAdvertisement* DefaultAdvertisement(const GameSceneBuild&) {
@@ -110,9 +123,11 @@ Part* Make(const std::function<Part*(const GameSceneBuild&)>& factory, Part* (*f
 void RegisterGameSceneComponents() {
     RegisterRunComponents();
     RegisterMapComponents();
+    RegisterTrafficComponents();
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();
+    RegisterPassengerComponents();
 }
 
 GameSceneObjects BuildGameScene(const GameSceneOptions& options) {

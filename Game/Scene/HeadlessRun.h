@@ -22,12 +22,16 @@ struct HeadlessRunOptions {
     // Taps through the boarding stops and accepts the continue offer.
     bool bot = false;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
+    GameSceneFactories parts;
 };
 
 struct HeadlessRunResult {
     int64_t frames = 0;
     // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", then what the taxi adds (ITaxiSide::AddRunSummary).
+    // "result_shown", "crashes" (runs from Game into Continue or GameEnd), "final_phase" (the
+    // phase the run stopped in), then what the taxi and the passengers add
+    // (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
     nlohmann::ordered_json summary;
 };
 

@@ -9,6 +9,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapScript.h"
 #include "Game/Map/PhysicsLayers.h"
 #include "Game/Run/GameSceneEnums.h"
@@ -157,6 +158,7 @@ int TurnsFor(const CellKind& k, Engine::Transform* model) {
 bool BuildPanels(const Layout& layout, json& panelsNode, std::vector<std::string>& errors) {
     Engine::Runtime rt;
     Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     std::string error;
     Engine::GameObject* tool = Engine::Templates::Instantiate("Templates/Map/MapTool", nullptr, &error);
     if (!tool) {

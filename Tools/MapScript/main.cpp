@@ -5,8 +5,12 @@
 //   taxi-mapscript check <template>... | --all        loads each map and checks what the run needs
 //   taxi-mapscript preview [out.png] [--map T] [--layout Vertical|Horizontal|Diagonal] [--night] [--z Z]
 //                                                   draws the map through the game camera, offscreen
+//   taxi-mapscript plan [MAP] --out FILE.png [--scale PX]
+//                                                   draws the map from above with its routes, lanes,
+//                                                   areas and camera edges, a legend and a scale bar
 // Templates are named by address ("Templates/Map/City") or by file path.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +24,10 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapCheck.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Tools/MapScript/CityBuilder.h"
 #include "Tools/MapScript/Layout.h"
+#include "Tools/MapScript/Plan.h"
 #include "Tools/MapScript/Preview.h"
 #include "Tools/MapScript/Textures.h"
 
@@ -35,7 +41,8 @@ int Usage() {
                  "usage: taxi-mapscript generate [layout.txt] [out.json]\n"
                  "       taxi-mapscript textures [folder]\n"
                  "       taxi-mapscript check <template address or file>... | --all\n"
-                 "       taxi-mapscript preview [out.png] [--map T] [--layout L] [--night] [--z Z]\n");
+                 "       taxi-mapscript preview [out.png] [--map T] [--layout L] [--night] [--z Z]\n"
+                 "       taxi-mapscript plan [MAP] --out FILE.png [--scale PIXELS_PER_UNIT]\n");
     return 2;
 }
 
@@ -128,6 +135,7 @@ int Check(std::vector<std::string> targets, bool all) {
     for (const auto& t : targets) {
         Engine::Runtime rt;
         Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
         std::string error;
         auto tpl = LoadTemplate(t, error);
         Engine::GameObject* map = tpl ? Engine::Templates::Instantiate(*tpl, nullptr, &error) : nullptr;
@@ -188,6 +196,30 @@ int main(int argc, char** argv) {
             else o.out = a;
         }
         return Tools::Preview(o);
+    }
+    if (cmd == "plan") {
+        Tools::PlanOptions o;
+        bool haveOut = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--out" && i + 1 < args.size()) {
+                o.out = args[++i];
+                haveOut = true;
+            } else if (a == "--scale" && i + 1 < args.size()) {
+                char* end = nullptr;
+                o.pixelsPerUnit = std::strtof(args[++i].c_str(), &end);
+                if (*end != '\0' || !(o.pixelsPerUnit >= 1.0f && o.pixelsPerUnit <= 40.0f)) {
+                    std::fprintf(stderr, "taxi-mapscript: --scale takes pixels per world unit from 1 to 40\n");
+                    return 2;
+                }
+            } else if (!a.empty() && a[0] != '-') {
+                o.map = a;
+            } else {
+                return Usage();
+            }
+        }
+        if (!haveOut) return Usage();
+        return Tools::Plan(o);
     }
     return Usage();
 }

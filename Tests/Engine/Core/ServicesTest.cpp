@@ -163,4 +163,25 @@ TEST(DetachedServices, RegistrationsWithoutARuntimeAreEveryNewRuntimesDefaults) 
     EXPECT_EQ(Engine::TemplateRegistry::Find("Test.RuntimeOnly"), nullptr);
 }
 
+TEST(DetachedServices, ARuntimesStorageOpensTheFolderChosenBeforeIt) {
+    ASSERT_EQ(Runtime::Current(), nullptr);
+    const auto dir = std::filesystem::temp_directory_path() / ("taxi-services-folder-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(Engine::Prefs::Instance().Open(dir));
+    Engine::Prefs::Instance().SetInt("saved", 3);
+    ASSERT_TRUE(Engine::Prefs::Instance().Save());
+    Engine::Prefs::Instance().SetInt("unsaved", 4);
+    {
+        Runtime rt;
+        EXPECT_EQ(Engine::Prefs::Instance().Folder(), dir);
+        EXPECT_EQ(Engine::Prefs::Instance().GetInt("saved"), 3);
+        EXPECT_FALSE(Engine::Prefs::Instance().HasKey("unsaved"));
+        Engine::Prefs::Instance().SetInt("saved", 5);
+        ASSERT_TRUE(Engine::Prefs::Instance().Save());
+    }
+    ASSERT_TRUE(Engine::Prefs::Instance().Open(dir));  // what the runtime left on disk
+    EXPECT_EQ(Engine::Prefs::Instance().GetInt("saved"), 5);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapData.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 
@@ -225,6 +226,7 @@ TEST_F(CameraTest, ReturnAfterAContinueCreepsWhileTheTaxiIsFarAheadThenKeepsPace
 
 TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) {
     RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     RegisterCameraComponents();
     std::string error;
     auto* go = Engine::Templates::Instantiate("Templates/Camera/GameCamera", nullptr, &error);
