@@ -5,6 +5,7 @@
 #include "Engine/Render/RenderTemplates.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
+#include "Game/Map/CountBulletinBoard.h"
 #include "Game/Map/MapDataProvidor.h"
 #include "Game/Map/MapObjectViewManager.h"
 #include "Game/Map/MapScript.h"
@@ -25,6 +26,7 @@ void RegisterMapComponents() {
     TemplateRegistry::Register<LaneEdgePoint>(LaneEdgePoint::TypeFullName);
     TemplateRegistry::Register<StopArea>(StopArea::TypeFullName);
     TemplateRegistry::Register<StopTutorialEvent>(StopTutorialEvent::TypeFullName);
+    TemplateRegistry::Register<CountBulletinBoard>(CountBulletinBoard::TypeFullName);
     TemplateRegistry::Register<MapDataProvidor>(MapDataProvidor::TypeFullName);
     TemplateRegistry::Register<MapObjectViewManager>(MapObjectViewManager::TypeFullName);
     TemplateRegistry::Register<MapScript>(MapScript::TypeFullName);

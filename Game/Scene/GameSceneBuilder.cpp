@@ -12,8 +12,8 @@
 #include "Engine/UI/Graphic.h"
 #include "Game/Run/LightManager.h"
 #include "Game/Run/RunComponents.h"
+#include "Game/Scene/AdNetworkAdvertisement.h"
 #include "Game/Scene/GameScene.h"
-#include "Game/Scene/StandIns.h"
 #include "Game/Passengers/PassengerComponents.h"
 #include "Game/Passengers/PlayerPassengerMediator.h"
 #include "Game/Settings/GameSettings.h"
@@ -108,8 +108,10 @@ IPassengerMediator* DefaultPassengers(const GameSceneBuild&) {
     return NewPart<PlayerPassengerMediator>("PlayerPassengerMediator");
 }
 
+// The advertising wrapper (started at boot); with none started, nothing is ever ready and the
+// run goes on without advertisements.
 IAdvertisement* DefaultAdvertisement(const GameSceneBuild&) {
-    return NewPart<StandInAdvertisement>("AdvertisementManager");
+    return NewPart<AdNetworkAdvertisement>("AdvertisementManager");
 }
 
 template <class Part>

@@ -37,7 +37,12 @@ constexpr int64_t kBotTapEvery = 15;
 
 bool ResultShown(const GameSceneObjects& o) { return o.canvas && o.canvas->GameEndUI().IsShown(); }
 
-void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
+}  // namespace
+
+void RunBot::BeforeFrame(Engine::Runtime& runtime) { BeforeFrame(runtime, FindGameScene()); }
+
+void RunBot::BeforeFrame(Engine::Runtime& runtime, const GameSceneObjects& o) {
+    int64_t& nextTapFrame = nextTapFrame_;
     if (o.canvas && o.canvas->ContinueUI().IsShown()) {
         // A tap on the yes button, recorded like any other touch, so a replay accepts it too.
         int64_t frame = runtime.clock().frameCount + 1;
@@ -61,8 +66,6 @@ void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextT
         }
     }
 }
-
-}  // namespace
 
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
     HeadlessRunResult result;
@@ -92,13 +95,13 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         });
     const int64_t startTicks = runtime.clock().scaledTicks;
     const int64_t startUnscaled = runtime.clock().unscaledTicks;
-    int64_t nextTapFrame = 0;
+    RunBot bot;
     while ((frameLimit < 0 || result.frames < frameLimit) &&
            (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
         if (ResultShown(o)) break;
         // A run paused forever would never reach a game-time limit.
         if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
-        if (options.bot) BotStep(runtime, o, nextTapFrame);
+        if (options.bot) bot.BeforeFrame(runtime, o);
         runtime.RunFrame(Engine::FrameTicks30);
         ++result.frames;
     }

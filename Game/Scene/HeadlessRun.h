@@ -35,6 +35,18 @@ struct HeadlessRunResult {
     nlohmann::ordered_json summary;
 };
 
+// The bot's input for the coming frame: accepts a continue offer and taps through the boarding
+// stops. Call it before each frame of a game scene run.
+class RunBot {
+public:
+    void BeforeFrame(Engine::Runtime& runtime, const GameSceneObjects& objects);
+    // Looks the game scene up each time (the scene may have been loaded again).
+    void BeforeFrame(Engine::Runtime& runtime);
+
+private:
+    int64_t nextTapFrame_ = 0;
+};
+
 // Without a limit: a bot run ends at the result (at most 30 minutes of game time), any other
 // run after 300 frames. Every run also ends once the result panel shows.
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options);
