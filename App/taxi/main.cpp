@@ -14,8 +14,8 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Boot/App.h"
 #include "Common/Ads/AdServices.h"
-#include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
@@ -109,8 +109,8 @@ bool ApplyRecording(App::Options& o, std::string& error) {
 }
 
 // What every run does before its first frame: open the preference storage, start the API client
-// (it creates and stores the device identifier; no request is sent) and start the advertising and
-// analytics services as the boot does (analytics.jsonl goes beside the preferences).
+// (it creates and stores the device identifier; no request is sent) and configure the advertising
+// and analytics services, which the boot scene starts (analytics.jsonl goes beside the preferences).
 bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // A replay that cannot be read stops the program before anything starts.
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -133,8 +133,8 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     Mirth::AdServicesSettings ads;
     ads.dataFolder = o.dataDir;
     ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    // The boot scene starts them.
     Mirth::AdServices::Configure(ads);
-    Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
@@ -152,8 +152,8 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     return true;
 }
 
-// The scene a window or a screenshot shows first: the game scene (TAXI_SCENE=Demo shows the
-// engine's demo canvas instead).
+// The app from its boot scene, as a player meets it (TAXI_SCENE=Demo shows the engine's demo
+// canvas instead).
 void BuildFirstScene(Engine::Runtime& runtime) {
     const char* requested = std::getenv("TAXI_SCENE");
     if (requested && std::string(requested) == "Demo") {
@@ -161,8 +161,7 @@ void BuildFirstScene(Engine::Runtime& runtime) {
         runtime.scenes().LoadSceneNow("Demo");
         return;
     }
-    Mirth::Game::RegisterGameScene(runtime.scenes(), {});
-    runtime.scenes().LoadSceneNow(Mirth::Game::GameSceneName);
+    Mirth::Boot::StartApp(runtime);
 }
 
 void StopServices() {
@@ -213,6 +212,15 @@ int RunHeadless(const App::Options& o) {
     run.seconds = o.seconds;
     run.bot = Mirth::Game::BotKindFromName(o.bot).value_or(Mirth::Game::BotKind::Idle);
     run.runs = o.runs;
+    // The app from its boot scene; at the title the start button is tapped as a player would.
+    run.start = [&runtime](const Mirth::Game::GameSceneOptions& options) {
+        Mirth::Boot::StartApp(runtime, [options] { return options; });
+    };
+    int64_t nextStartTap = 0;
+    run.beforeFrame = [&runtime, &nextStartTap] {
+        if (runtime.clock().frameCount < nextStartTap) return;
+        if (Mirth::Boot::TapTitleStart(runtime)) nextStartTap = runtime.clock().frameCount + 30;
+    };
     // A replay's touches stand in for the bot's; the bot only names itself in the summary.
     run.botActs = o.replay.empty();
     bool written = true;

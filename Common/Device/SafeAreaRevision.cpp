@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "Common/Device/ScreenLayout.h"
+
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Templates/Templates.h"
 #include "Engine/UI/RectTransform.h"
-#include "Game/Run/GameModel.h"
 
 namespace Mirth {
 
@@ -29,18 +30,18 @@ void SafeAreaRevision::Revision() {
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const Engine::Rect safe = Engine::Screen::safeArea();
 
-    if (aspect < GameModel::IdealAspectRate() && isLetterBox) {
+    if (aspect < ScreenLayout::IdealAspectRate() && isLetterBox) {
         LetterBox(*rect);
         return;
     }
     if (isRevisionX && (safe.width != static_cast<float>(width) || safe.height != static_cast<float>(height))) {
         ApplySafeArea(*rect, width, height, safe);
     }
-    if (aspect > GameModel::MaxAspectRate()) {
+    if (aspect > ScreenLayout::MaxAspectRate()) {
         rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rect->SetPivot({0.5f, 0.5f});
         rect->SetAnchoredPosition({0.0f, 0.0f});
-        rect->SetSizeDelta(GameModel::MaxScreenSize);
+        rect->SetSizeDelta({ScreenLayout::MaxWidth, ScreenLayout::Height});
     }
 }
 
@@ -48,7 +49,7 @@ void SafeAreaRevision::LetterBox(Engine::UI::RectTransform& rect) const {
     rect.SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
     rect.SetPivot({0.5f, 0.5f});
     rect.SetAnchoredPosition({0.0f, 0.0f});
-    rect.SetSizeDelta({0.0f, GameModel::IdealScreenSize.y});
+    rect.SetSizeDelta({0.0f, ScreenLayout::Height});
 }
 
 void SafeAreaRevision::ApplySafeArea(Engine::UI::RectTransform& rect, int width, int height,
@@ -68,7 +69,7 @@ void SafeAreaRevision::ApplySafeArea(Engine::UI::RectTransform& rect, int width,
     }
     const float s = safe.height / h;
     if (isFit) {
-        const float ideal = GameModel::IdealScreenSize.y;
+        const float ideal = ScreenLayout::Height;
         rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
         rect.SetSizeDelta({ideal / h * w / s, ideal / s});
     } else {

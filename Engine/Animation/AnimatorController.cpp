@@ -310,19 +310,17 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::file
 }
 
 void AnimatorController::RegisterAssetLoader() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Assets::RegisterLoader<AnimatorController>(
-            {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<AnimatorController> {
-                auto json = file.ReadJson(error);
-                if (!json) return nullptr;
-                std::string why;
-                auto c = FromJson(*json, file.address, &why);
-                if (!c && error) *error = why.substr(why.find(": ") + 2);  // the loader prefixes the address
-                if (c && c->name.empty()) c->name = file.name;
-                return c;
-            });
-    });
+    if (Assets::HasLoader(std::type_index(typeid(AnimatorController)))) return;
+    Assets::RegisterLoader<AnimatorController>(
+        {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<AnimatorController> {
+            auto json = file.ReadJson(error);
+            if (!json) return nullptr;
+            std::string why;
+            auto c = FromJson(*json, file.address, &why);
+            if (!c && error) *error = why.substr(why.find(": ") + 2);  // the loader prefixes the address
+            if (c && c->name.empty()) c->name = file.name;
+            return c;
+        });
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(std::string_view address, std::string* error) {

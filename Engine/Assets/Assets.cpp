@@ -8,10 +8,7 @@
 
 #include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Runtime.h"
-
-#ifndef TAXI_SOURCE_DIR
-#define TAXI_SOURCE_DIR "."
-#endif
+#include "Engine/Core/Services.h"
 
 namespace fs = std::filesystem;
 
@@ -55,18 +52,48 @@ struct Loader {
     LoaderFn fn;
 };
 
-struct Registry {
+// One runtime's loaders and cache. A runtime's registry starts with the loaders registered while
+// no runtime was live.
+struct Registry final : Service {
+    Registry() = default;
+    explicit Registry(Runtime&) {
+        Registry& defaults = DetachedService<Registry>();
+        std::lock_guard lock(defaults.mutex);
+        loaders = defaults.loaders;
+        extensions = defaults.extensions;
+    }
     std::recursive_mutex mutex;
-    fs::path rootOverride;
     std::map<std::type_index, Loader> loaders;
     std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> cache;
     std::vector<std::string> extensions{".json", ".wav", ".ogg", ".png", ".ttf"};
     bool builtinsRegistered = false;
 };
 
-Registry& Reg() {
-    static Registry r;
+Registry& Reg() { return CurrentService<Registry>(); }
+
+// Per process: where the content is installed.
+struct RootState {
+    std::mutex mutex;
+    fs::path override;
+};
+RootState& RootOverride() {
+    static RootState r;
     return r;
+}
+
+// The nearest folder named Assets beside the executable or one of the folders above it
+// (build/bin/taxi finds build/Assets or <checkout>/Assets, an install finds share/taxi/Assets).
+fs::path FindBesideExecutable() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        for (const fs::path& candidate : {dir / "Assets", dir / "share" / "taxi" / "Assets"}) {
+            if (fs::is_directory(candidate / "Resources", ec)) return candidate;
+        }
+        if (dir == dir.root_path()) break;
+    }
+    return {};
 }
 
 std::string Prefixed(std::string_view address, const std::string& message) {
@@ -81,18 +108,34 @@ void RegisterBuiltinLoaders();
 }  // namespace
 
 fs::path Root() {
-    auto& r = Reg();
-    std::lock_guard lock(r.mutex);
-    if (!r.rootOverride.empty()) return r.rootOverride;
+    {
+        auto& r = RootOverride();
+        std::lock_guard lock(r.mutex);
+        if (!r.override.empty()) return r.override;
+    }
+    return DefaultRoot();
+}
+
+fs::path DefaultRoot() {
     if (const char* env = std::getenv("TAXI_ASSETS_DIR"); env && *env) return fs::path(env);
-    return fs::path(TAXI_SOURCE_DIR) / "Assets";
+    static const fs::path found = [] {
+        fs::path beside = FindBesideExecutable();
+        if (beside.empty()) {
+            Log::Warning("assets: no Assets folder beside the program; using ./Assets (set TAXI_ASSETS_DIR)");
+            return fs::path("Assets");
+        }
+        return beside;
+    }();
+    return found;
 }
 
 void SetRoot(const fs::path& root) {
-    auto& r = Reg();
-    std::lock_guard lock(r.mutex);
-    r.rootOverride = root;
-    r.cache.clear();
+    {
+        auto& r = RootOverride();
+        std::lock_guard lock(r.mutex);
+        r.override = root;
+    }
+    ClearCache();
 }
 
 bool ValidateAddress(std::string_view address, std::string* error) {

@@ -101,9 +101,14 @@ namespace Assets {
 
 // ---- root and addresses ----
 
-// The assets root: SetRoot's value if set, else $TAXI_ASSETS_DIR if set, else <source dir>/Assets.
+// The one place that finds the content. Per process (it is where the content is installed):
+// SetRoot's value if set, else $TAXI_ASSETS_DIR if set, else the nearest "Assets" folder (one
+// holding Resources/) beside the executable or above it, else ./Assets with a warning.
 std::filesystem::path Root();
-// Tests point the root at a temporary folder; an empty path restores the default. Clears the cache.
+// Root() without SetRoot's value: where the shipped content is.
+std::filesystem::path DefaultRoot();
+// Tests and tools point the root elsewhere; an empty path restores the default. Clears the
+// current runtime's cache.
 void SetRoot(const std::filesystem::path& root);
 
 // Checks an address: relative, '/'-separated, no "." or ".." segment, no backslash, no NUL, not empty.
@@ -120,6 +125,7 @@ const std::vector<std::string>& KnownExtensions();
 std::string AssetName(std::string_view address);
 
 // ---- loaders ----
+// Loaders and the cache belong to the current runtime (Engine/Core/Services.h).
 
 // A loader turns a resolved file into a T, or returns null and sets *error (without the address;
 // the caller prefixes it). Registered at start-up (each module's RegisterXxx function); replacing

@@ -129,6 +129,26 @@ private:
     std::vector<std::pair<Handle<Component>, AudioSource*>> sources_;
 };
 
+// The runtime's audio backend and so its voices. The backend is made on first use by the choice
+// last made for this runtime, else the choice made while no runtime was live, else TAXI_AUDIO=null
+// or SDL_mixer. The SDL_mixer device itself is per process (AudioBackend.h).
+class AudioOutput final : public Service {
+public:
+    AudioOutput() = default;
+    explicit AudioOutput(Runtime& runtime);
+    ~AudioOutput() override;
+    void UseNull();
+    bool UseSdl(bool dummyFirst);
+    AudioBackend& Backend();
+
+private:
+    enum class Choice { FromEnvironment, Null, Sdl, SdlDummy };
+    Choice choice_ = Choice::FromEnvironment;
+    std::unique_ptr<AudioBackend> backend_;
+};
+
+// These act on the current runtime's AudioOutput (Engine/Core/Services.h); sources use their own
+// runtime's.
 namespace Audio {
 // Headless: no device is opened; the state and timing stay the same. Call before sounds play.
 void UseNullBackend();

@@ -25,7 +25,8 @@ public:
 };
 
 std::unique_ptr<AudioBackend> MakeNullAudioBackend();
-// Null when no device (not even SDL's dummy driver) opens.
+// Null when no device (not even SDL's dummy driver) opens, or when another backend holds the
+// mixer: the SDL_mixer device is per process and serves one backend (one runtime) at a time.
 std::unique_ptr<AudioBackend> MakeSdlMixerBackend(bool dummyFirst);
 
 }  // namespace Engine

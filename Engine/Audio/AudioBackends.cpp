@@ -31,6 +31,10 @@ private:
     int next_ = 0;
 };
 
+// Per process, like SDL_mixer's channels: at most one backend drives the mixer at a time, so one
+// runtime's halt or volume change never reaches another runtime's voices.
+bool g_mixerHeld = false;
+
 // Every voice plays at this share of its volume, so a few loud sounds at once stay below full
 // scale before the limiter has to act.
 constexpr float kMixHeadroom = 0.7f;  // about -3 dB
@@ -84,6 +88,7 @@ bool OpenMixer() {
 class SdlMixerBackend final : public AudioBackend {
 public:
     explicit SdlMixerBackend(std::string name) : name_(std::move(name)) {
+        g_mixerHeld = true;
         Mix_AllocateChannels(channels_);
         Mix_Init(MIX_INIT_OGG);
     }
@@ -91,6 +96,7 @@ public:
     ~SdlMixerBackend() override {
         Mix_HaltChannel(-1);
         for (auto& [ch, part] : parts_) Mix_FreeChunk(part);
+        g_mixerHeld = false;
     }
     std::string Name() const override { return name_; }
 
@@ -198,6 +204,10 @@ private:
 std::unique_ptr<AudioBackend> MakeNullAudioBackend() { return std::make_unique<NullBackend>(); }
 
 std::unique_ptr<AudioBackend> MakeSdlMixerBackend(bool dummyFirst) {
+    if (g_mixerHeld) {
+        Log::Info("audio: the sound device is held by another runtime; this one plays silently");
+        return nullptr;
+    }
     auto named = [] {
         const char* driver = SDL_GetCurrentAudioDriver();
         return std::make_unique<SdlMixerBackend>(std::string("sdl-") + (driver ? driver : "?"));

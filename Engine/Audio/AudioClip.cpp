@@ -172,19 +172,17 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view address, std::string
 }
 
 void Audio::RegisterAssetLoader() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Assets::RegisterLoader<AudioClip>(
-            {".wav", ".ogg"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<AudioClip> {
-                std::vector<uint8_t> bytes;
-                if (!file.ReadBytes(bytes, error)) return nullptr;
-                std::string why;
-                // The clip's own name is its asset name: effects are stopped by comparing it.
-                auto clip = AudioClip::FromBytes(file.name, std::move(bytes), &why);
-                if (!clip && error) *error = why.substr(why.find(": ") + 2);
-                return clip;
-            });
-    });
+    if (Assets::HasLoader(std::type_index(typeid(AudioClip)))) return;
+    Assets::RegisterLoader<AudioClip>(
+        {".wav", ".ogg"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<AudioClip> {
+            std::vector<uint8_t> bytes;
+            if (!file.ReadBytes(bytes, error)) return nullptr;
+            std::string why;
+            // The clip's own name is its asset name: effects are stopped by comparing it.
+            auto clip = AudioClip::FromBytes(file.name, std::move(bytes), &why);
+            if (!clip && error) *error = why.substr(why.find(": ") + 2);
+            return clip;
+        });
 }
 
 }  // namespace Engine

@@ -7,40 +7,63 @@
 #include "Engine/Audio/AudioBackend.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Services.h"
 #include "Engine/Core/Transform.h"
 
 namespace Engine {
 
-// ---- backend choice (process-wide: SDL_mixer is) ----
+// ---- backend choice (per runtime; the choice made with no runtime live is the default) ----
 
 namespace {
-std::unique_ptr<AudioBackend> g_backend;
+AudioBackend& BackendOf(const AudioSource& source) {
+    Runtime* rt = source.gameObject() ? source.gameObject()->runtime() : nullptr;
+    return rt ? rt->GetService<AudioOutput>().Backend() : Audio::Backend();
+}
 }  // namespace
 
-void Audio::UseNullBackend() {
-    if (!g_backend || g_backend->Name() != "null") g_backend = MakeNullAudioBackend();
+AudioOutput::AudioOutput(Runtime&) : choice_(DetachedService<AudioOutput>().choice_) {}
+
+AudioOutput::~AudioOutput() = default;
+
+void AudioOutput::UseNull() {
+    choice_ = Choice::Null;
+    if (!backend_ || backend_->Name() != "null") backend_ = MakeNullAudioBackend();
 }
 
-bool Audio::UseSdlBackend(bool dummyFirst) {
-    if (g_backend && g_backend->Name() != "null" && (!dummyFirst || g_backend->Name() == "sdl-dummy")) return true;
-    g_backend.reset();  // halts the old voices before the mixer is opened again
-    g_backend = MakeSdlMixerBackend(dummyFirst);
-    if (g_backend) return true;
-    g_backend = MakeNullAudioBackend();
+bool AudioOutput::UseSdl(bool dummyFirst) {
+    choice_ = dummyFirst ? Choice::SdlDummy : Choice::Sdl;
+    if (backend_ && backend_->Name() != "null" && (!dummyFirst || backend_->Name() == "sdl-dummy")) return true;
+    backend_.reset();  // halts the old voices before the mixer is opened again
+    backend_ = MakeSdlMixerBackend(dummyFirst);
+    if (backend_) return true;
+    backend_ = MakeNullAudioBackend();
     return false;
 }
 
-AudioBackend& Audio::Backend() {
-    if (!g_backend) {
-        const char* env = std::getenv("TAXI_AUDIO");
-        if (env && std::strcmp(env, "null") == 0)
-            g_backend = MakeNullAudioBackend();
-        else
-            UseSdlBackend(false);
+AudioBackend& AudioOutput::Backend() {
+    if (!backend_) {
+        switch (choice_) {
+            case Choice::Null: UseNull(); break;
+            case Choice::Sdl: UseSdl(false); break;
+            case Choice::SdlDummy: UseSdl(true); break;
+            case Choice::FromEnvironment: {
+                const char* env = std::getenv("TAXI_AUDIO");
+                if (env && std::strcmp(env, "null") == 0) {
+                    backend_ = MakeNullAudioBackend();
+                } else {
+                    UseSdl(false);
+                    choice_ = Choice::FromEnvironment;
+                }
+                break;
+            }
+        }
     }
-    return *g_backend;
+    return *backend_;
 }
 
+void Audio::UseNullBackend() { CurrentService<AudioOutput>().UseNull(); }
+bool Audio::UseSdlBackend(bool dummyFirst) { return CurrentService<AudioOutput>().UseSdl(dummyFirst); }
+AudioBackend& Audio::Backend() { return CurrentService<AudioOutput>().Backend(); }
 std::string Audio::BackendName() { return Backend().Name(); }
 
 // ---- AudioSource ----
@@ -76,9 +99,9 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSource::SetVolume(float v) {
     volume_ = std::clamp(v, 0.0f, 1.0f);
-    if (voice_ >= 0) Audio::Backend().SetVolume(voice_, volume_);
+    if (voice_ >= 0) BackendOf(*this).SetVolume(voice_, volume_);
     for (auto& o : oneShots_) {
-        if (o.voice >= 0) Audio::Backend().SetVolume(o.voice, volume_ * o.volumeScale);
+        if (o.voice >= 0) BackendOf(*this).SetVolume(o.voice, volume_ * o.volumeScale);
     }
 }
 
@@ -94,17 +117,17 @@ void AudioSource::SetTime(float seconds) {
     if (playing_) {
         StopVoice();
         StartVoice();
-        if (paused_ && voice_ >= 0) Audio::Backend().Pause(voice_);
+        if (paused_ && voice_ >= 0) BackendOf(*this).Pause(voice_);
     }
 }
 
 void AudioSource::StartVoice() {
-    voice_ = Audio::Backend().Play(*clip_, volume_, loop_, static_cast<double>(ticks_) / TicksPerSecond);
+    voice_ = BackendOf(*this).Play(*clip_, volume_, loop_, static_cast<double>(ticks_) / TicksPerSecond);
     voiceLoops_ = loop_ && ticks_ == 0;
 }
 
 void AudioSource::StopVoice() {
-    if (voice_ >= 0) Audio::Backend().Stop(voice_);
+    if (voice_ >= 0) BackendOf(*this).Stop(voice_);
     voice_ = -1;
     voiceLoops_ = false;
 }
@@ -125,7 +148,7 @@ void AudioSource::Play() {
         // Play un-pauses the one-shots as well.
         paused_ = false;
         for (auto& o : oneShots_) {
-            if (o.voice >= 0) Audio::Backend().Resume(o.voice);
+            if (o.voice >= 0) BackendOf(*this).Resume(o.voice);
         }
     }
     StartVoice();
@@ -141,15 +164,15 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
     OneShot o;
     o.clip = clip;
     o.volumeScale = std::max(0.0f, volumeScale);
-    o.voice = Audio::Backend().Play(*clip, volume_ * o.volumeScale, false, 0.0);
-    if (paused_ && o.voice >= 0) Audio::Backend().Pause(o.voice);
+    o.voice = BackendOf(*this).Play(*clip, volume_ * o.volumeScale, false, 0.0);
+    if (paused_ && o.voice >= 0) BackendOf(*this).Pause(o.voice);
     oneShots_.push_back(std::move(o));
 }
 
 void AudioSource::Stop() {
     StopVoice();
     for (auto& o : oneShots_) {
-        if (o.voice >= 0) Audio::Backend().Stop(o.voice);
+        if (o.voice >= 0) BackendOf(*this).Stop(o.voice);
     }
     oneShots_.clear();
     playing_ = false;
@@ -160,18 +183,18 @@ void AudioSource::Stop() {
 void AudioSource::Pause() {
     if (paused_ || (!playing_ && oneShots_.empty())) return;
     paused_ = true;
-    if (voice_ >= 0) Audio::Backend().Pause(voice_);
+    if (voice_ >= 0) BackendOf(*this).Pause(voice_);
     for (auto& o : oneShots_) {
-        if (o.voice >= 0) Audio::Backend().Pause(o.voice);
+        if (o.voice >= 0) BackendOf(*this).Pause(o.voice);
     }
 }
 
 void AudioSource::UnPause() {
     if (!paused_) return;
     paused_ = false;
-    if (voice_ >= 0) Audio::Backend().Resume(voice_);
+    if (voice_ >= 0) BackendOf(*this).Resume(voice_);
     for (auto& o : oneShots_) {
-        if (o.voice >= 0) Audio::Backend().Resume(o.voice);
+        if (o.voice >= 0) BackendOf(*this).Resume(o.voice);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     // Finds an active root-level or nested object by its full path ("Canvas/Header").
     static GameObject* Find(std::string_view path);
 
+    // The runtime the object lives in (its services are that runtime's).
+    Runtime* runtime() const { return runtime_; }
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }

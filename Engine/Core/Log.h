@@ -1,5 +1,6 @@
 // Engine log: one sink for every layer. Lines go to stderr unless a sink is installed
-// (tests capture lines; the framework logger records them in memory).
+// (tests capture lines; the framework logger records them in memory). The sink and the minimum
+// level are per process, shared by every runtime (Engine/Core/Services.h).
 #pragma once
 #include <functional>
 #include <string>

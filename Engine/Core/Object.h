@@ -1,6 +1,7 @@
 // Base of everything that lives in a scene (objects and components) and the weak handle to it.
 // A handle stays valid to test after its target is gone: Alive() turns false once the target is
-// removed at the end of the frame in which it was destroyed.
+// removed at the end of the frame in which it was destroyed. Instance ids
+// are numbered per process, so they stay unique across runtimes.
 #pragma once
 #include <cstdint>
 #include <memory>

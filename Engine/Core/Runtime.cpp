@@ -8,8 +8,13 @@
 
 namespace Engine {
 namespace {
+// Per process: which live runtime the static helpers act on, and the live runtimes in creation order.
 Runtime* g_current = nullptr;
+std::vector<Runtime*>& LiveRuntimes() {
+    static std::vector<Runtime*> live;
+    return live;
 }
+}  // namespace
 
 Runtime::Runtime(RuntimeSettings settings)
     : settings_(settings), random_(settings.seed), cosmetic_(settings.seed ^ 0xC05E71Cull) {
@@ -17,7 +22,7 @@ Runtime::Runtime(RuntimeSettings settings)
     screen_.height = settings.screenHeight;
     screen_.safeArea = {0, 0, static_cast<float>(settings.screenWidth), static_cast<float>(settings.screenHeight)};
     scenes_ = std::make_unique<SceneManager>(*this);
-    previous_ = g_current;
+    LiveRuntimes().push_back(this);
     g_current = this;
 }
 
@@ -35,12 +40,32 @@ Runtime::~Runtime() {
     }
     objects_.clear();
     for (auto& list : lists_) list = {};
-    while (!services_.empty()) services_.pop_back();
+    // Newest first. A service's destructor may reach another service, even one already gone:
+    // that one is made afresh and ends in a later turn of this loop.
+    while (!services_.empty()) {
+        auto last = std::move(services_.back());
+        services_.pop_back();
+        last.second.reset();
+    }
     scenes_.reset();
-    g_current = (saved == this) ? previous_ : saved;
+    auto& live = LiveRuntimes();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    // Another runtime stays current; when this one was, the most recent survivor takes over.
+    g_current = (saved != this) ? saved : (live.empty() ? nullptr : live.back());
 }
 
 Runtime* Runtime::Current() { return g_current; }
+
+Runtime::CurrentScope::CurrentScope(Runtime& runtime) : saved_(g_current) { g_current = &runtime; }
+
+Runtime::CurrentScope::~CurrentScope() {
+    // The saved runtime may have gone meanwhile; fall back to the most recent live one.
+    auto& live = LiveRuntimes();
+    if (std::find(live.begin(), live.end(), saved_) != live.end())
+        g_current = saved_;
+    else
+        g_current = live.empty() ? nullptr : live.back();
+}
 
 Runtime::HookId Runtime::AddHook(Phase phase, int order, std::function<void()> fn) {
     auto& list = hooks_[static_cast<int>(phase)];

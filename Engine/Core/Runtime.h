@@ -1,6 +1,8 @@
 // The engine instance: objects, components, the clock, random streams, services, the scene
 // manager, the main-thread job queue and the frame loop. Static helpers (Time, Random,
-// GameObject::Create, Destroy, ...) act on Runtime::Current(), the most recent live runtime.
+// GameObject::Create, Destroy, Assets::Load, ...) act on Runtime::Current(): the runtime running a
+// frame, else the one made current by a CurrentScope, else the most recent live runtime.
+// Engine/Core/Services.h says where each service lives.
 //
 // One frame:
 //  1. jobs drained; BeginFrame hooks (input sampling)
@@ -44,7 +46,9 @@ enum class Phase {
     Count
 };
 
-// A per-runtime subsystem created on first use (physics world, tween manager, ...).
+// A per-runtime subsystem created on first use (physics world, tween manager, ...) and destroyed
+// with the runtime after its objects, newest first: a service that needs another one in its
+// destructor makes sure to reach it in its constructor. Engine/Core/Services.h lists them.
 class Service {
 public:
     virtual ~Service() = default;
@@ -64,6 +68,18 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     static Runtime* Current();
+
+    // Makes a runtime current for a block (setting up one of several runtimes between frames).
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Runtime& runtime);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Runtime* saved_;
+    };
 
     // Runs one frame of the given unscaled length (clamped to MaxFrameTicks).
     void RunFrame(int64_t unscaledTicks = FrameTicks30);
@@ -168,7 +184,6 @@ private:
     void DrainJobs();
 
     RuntimeSettings settings_;
-    Runtime* previous_ = nullptr;
     Clock clock_;
     RandomStream random_;
     RandomStream cosmetic_;

@@ -10,11 +10,15 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The orientation the app asks for; the desktop window is always portrait.
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+
 struct ScreenState {
     int width = 750;
     int height = 1334;
     Rect safeArea{0, 0, 750, 1334};
     float dpi = 160.0f;
+    ScreenOrientation orientation = ScreenOrientation::AutoRotation;
 };
 
 class Screen {
@@ -26,6 +30,8 @@ public:
     // Sets the size; the safe area becomes the whole screen unless given.
     static void SetSize(int width, int height);
     static void SetSafeArea(const Rect& area);
+    static ScreenOrientation orientation() { return State().orientation; }
+    static void SetOrientation(ScreenOrientation o) { State().orientation = o; }
     static ScreenState& State();
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Services.h"
 
 namespace Engine::DebugGui {
 namespace {
@@ -22,11 +23,20 @@ struct Entry {
     bool visible;
 };
 
-struct State {
+// The current runtime's windows and callbacks.
+struct Windows final : Service {
+    Windows() = default;
+    explicit Windows(Runtime&) {}
     std::vector<Entry> entries;
     Id next = 1;
+    bool active = false;  // inside Render's pass over the entries
+};
+
+Windows& W() { return CurrentService<Windows>(); }
+
+// Per process, like the window it draws into: the ImGui context and its font.
+struct State {
     std::string glyphText;
-    bool active = false;
     ImGuiContext* context = nullptr;
     ImVector<ImWchar> ranges;  // must outlive the font atlas build
 };
@@ -37,7 +47,7 @@ State& S() {
 }
 
 Entry* Find(Id id) {
-    for (auto& e : S().entries)
+    for (auto& e : W().entries)
         if (e.id == id) return &e;
     return nullptr;
 }
@@ -45,14 +55,14 @@ Entry* Find(Id id) {
 }  // namespace
 
 Id AddWindow(std::string name, std::function<void()> draw, bool visible) {
-    Id id = S().next++;
-    S().entries.push_back({id, std::move(name), std::move(draw), visible});
+    Id id = W().next++;
+    W().entries.push_back({id, std::move(name), std::move(draw), visible});
     return id;
 }
 
 Id AddCallback(std::function<void()> fn) {
-    Id id = S().next++;
-    S().entries.push_back({id, std::string(), std::move(fn), true});
+    Id id = W().next++;
+    W().entries.push_back({id, std::string(), std::move(fn), true});
     return id;
 }
 
@@ -62,8 +72,8 @@ void Remove(Id id) {
         e->fn = nullptr;
         e->id = 0;
     }
-    if (!S().active) {
-        auto& v = S().entries;
+    if (!W().active) {
+        auto& v = W().entries;
         v.erase(std::remove_if(v.begin(), v.end(), [](const Entry& e) { return e.id == 0; }), v.end());
     }
 }
@@ -79,7 +89,7 @@ bool IsVisible(Id id) {
 
 size_t Count() {
     return static_cast<size_t>(
-        std::count_if(S().entries.begin(), S().entries.end(), [](const Entry& e) { return e.id != 0; }));
+        std::count_if(W().entries.begin(), W().entries.end(), [](const Entry& e) { return e.id != 0; }));
 }
 
 void AddGlyphText(std::string_view utf8) { S().glyphText.append(utf8); }
@@ -159,8 +169,8 @@ bool ProcessEvent(const SDL_Event& event) {
 }
 
 void Render() {
-    State& s = S();
-    if (!s.context) return;
+    if (!S().context) return;
+    Windows& s = W();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();

@@ -1,6 +1,8 @@
 // The immediate-mode debug GUI pass (Dear ImGui), drawn after the scene and the UI. Code registers
 // windows or raw per-frame callbacks at any time; they run only when a window with a GL context is
-// open (headless, registration works and nothing is called).
+// open (headless, registration works and nothing is called). Windows and callbacks belong to the
+// current runtime (Engine/Core/Services.h) and Render() draws that runtime's; the ImGui context,
+// its font and the backend below are per process, like the window.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
-// libcurl multi backend of Engine::Net. One multi handle for the process; transfers advance only
-// inside Poll(), so every callback (data, header, progress, completion) runs on the polling thread.
+// libcurl multi backend of Engine::Net. One multi handle per runtime (a service; the detached one
+// with no runtime live); transfers advance only inside Poll(), so every callback (data, header,
+// progress, completion) runs on the polling thread. A runtime's pending transfers end with it,
+// without completions. libcurl's global set-up is per process.
 #include "Engine/Net/WebRequest.h"
 
 #include <curl/curl.h>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Services.h"
 
 namespace Engine::Net {
 namespace {
@@ -43,16 +46,18 @@ struct Transfer {
     bool tooLarge = false;
 };
 
-struct State {
+struct State final : Service {
     CURLM* multi = nullptr;
     RequestId nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
 
     State() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!curlReady) Log::Error("Engine::Net: libcurl could not be initialised");
         multi = curl_multi_init();
     }
-    ~State() {
+    explicit State(Runtime&) : State() {}
+    ~State() override {
         for (auto& [id, t] : transfers) {
             curl_multi_remove_handle(multi, t->easy);
             curl_easy_cleanup(t->easy);
@@ -62,10 +67,7 @@ struct State {
     }
 };
 
-State& GetState() {
-    static State state;
-    return state;
-}
+State& GetState() { return CurrentService<State>(); }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);

@@ -9,11 +9,14 @@
 #include <fstream>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Services.h"
 
 namespace Engine {
 namespace {
 
-struct DeviceState {
+struct DeviceState final : Service {
+    DeviceState() = default;
+    explicit DeviceState(Runtime&) {}
     std::string model = "Desktop";
     std::string gpu = "headless";
     std::string clipboard;
@@ -22,10 +25,7 @@ struct DeviceState {
     std::optional<bool> connectivity;
 };
 
-DeviceState& D() {
-    static DeviceState s;
-    return s;
-}
+DeviceState& D() { return CurrentService<DeviceState>(); }
 
 bool SdlVideo() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 

@@ -1,6 +1,7 @@
 // Device information and phone-service stand-ins on the desktop: model, graphics device name,
 // clipboard, opening a URL, vibration. Headless the values are fixed and the services record what
-// they were asked to do, so runs stay reproducible and tests can read them.
+// they were asked to do, so runs stay reproducible and tests can read them. The recorded state
+// belongs to the current runtime (Engine/Core/Services.h); the system clipboard is the desktop's.
 #pragma once
 #include <optional>
 #include <string>

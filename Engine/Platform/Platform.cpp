@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
@@ -86,7 +87,7 @@ std::string MachineModel() {
     return "Desktop";
 }
 
-std::string DefaultFontPath() { return std::string(TAXI_SOURCE_DIR) + "/Assets/Fonts/VL-PGothic-Regular.ttf"; }
+std::string DefaultFontPath() { return (Assets::Root() / "Fonts" / "VL-PGothic-Regular.ttf").string(); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // high-DPI aware) with a letterboxed 9:16 play area, frames capped at 30 per second and driven by
 // the clock; the headless driver (fixed 1/30 s frames, no window); and the offscreen driver (SDL's
 // offscreen video driver, a GL context and a framebuffer of a given size) for screenshots.
+// The platform layer is per process (one window, one GL context; Engine/Core/Services.h).
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -218,6 +218,32 @@ bool SphereVisible(const std::array<Vector4, 6>& planes, const Vector3& c, float
 
 }  // namespace
 
+namespace {
+// The directional light that lights the meshes: the brightest active one, or none.
+struct SceneLight {
+    Vector3 direction{0, -1, 0};
+    Vector3 color{0.0f};
+};
+
+// What one camera's passes need of it.
+struct CameraView {
+    Matrix4 viewProj{1.0f};
+    std::array<Vector4, 6> planes{};
+    Vector3 position{0.0f}, forward{0.0f}, right{0.0f}, up{0.0f};
+    uint32_t mask = 0;
+    bool Sees(const GameObject& go) const { return (mask >> (go.layer() & 31)) & 1u; }
+};
+
+// A visible mesh renderer.
+struct DrawItem {
+    Mesh* mesh;
+    Texture* tex;
+    const Material* mat;
+    Matrix4 model;
+    float depth;
+};
+}  // namespace
+
 struct GLBackend::Impl {
     GLuint meshProg = 0, spriteProg = 0;
     GLint uViewProj = -1, uCamPos = -1, uTex = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1, uUnlit = -1,
@@ -233,6 +259,22 @@ struct GLBackend::Impl {
     void Bind(Texture* t);
     void EnsureMesh(Mesh& m);
     void DrawSprites(const std::vector<SpriteVertex>& verts, Texture* tex, const Matrix4& mvp);
+
+    // The stages of one frame, in the order RenderFrame runs them.
+    static void ClearTarget(const FrameTarget& target);
+    static std::vector<Camera*> CamerasByDepth(const RenderWorld& world);
+    static SceneLight BrightestSun(const RenderWorld& world);
+    static void ClearEmptyPlayArea(const Rect& area);
+    // Sets the camera's viewport and clears it as its flags say; false for an empty viewport.
+    static bool BeginCamera(const Camera& cam, const Rect& area);
+    static void CollectVisibleMeshes(const RenderWorld& world, const CameraView& view, FrameStats& stats,
+                                     std::vector<DrawItem>& opaque, std::vector<DrawItem>& blended);
+    void SetMeshUniforms(const CameraView& view, const SceneLight& light, const RenderSettings& settings);
+    void DrawMeshes(const std::vector<DrawItem>& items, bool batch, FrameStats& stats);
+    void DrawTrails(const RenderWorld& world, const CameraView& view, float now, FrameStats& stats);
+    void DrawParticles(const RenderWorld& world, const CameraView& view, FrameStats& stats);
+    void Draw2DQuads(const ScreenState& screen, const Rect& area, FrameStats& stats);
+    static void RestoreState(const FrameTarget& target);
 };
 
 void GLBackend::Impl::Bind(Texture* t) {
@@ -408,9 +450,51 @@ void GLBackend::RenderFrame(Runtime& rt, const FrameTarget& target) {
     lastTarget_ = target;
     if (!ready_) return;
     Impl& d = *impl_;
-    RenderWorld& world = RenderWorld::Of(rt);
-    const RenderSettings& settings = world.settings;
+    const RenderWorld& world = RenderWorld::Of(rt);
+    const Rect& area = target.playArea;
 
+    Impl::ClearTarget(target);
+    const std::vector<Camera*> cameras = Impl::CamerasByDepth(world);
+    const SceneLight light = Impl::BrightestSun(world);
+    if (cameras.empty()) Impl::ClearEmptyPlayArea(area);
+
+    for (Camera* cam : cameras) {
+        if (!Impl::BeginCamera(*cam, area)) continue;
+        CameraView view;
+        view.viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
+        view.planes = FrustumPlanes(view.viewProj);
+        view.position = cam->transform()->position();
+        view.forward = cam->transform()->forward();
+        view.right = cam->transform()->right();
+        view.up = cam->transform()->up();
+        view.mask = cam->cullingMask();
+
+        std::vector<DrawItem> opaque, blended;
+        Impl::CollectVisibleMeshes(world, view, stats_, opaque, blended);
+        d.SetMeshUniforms(view, light, world.settings);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glCullFace(GL_BACK);
+        if (!opaque.empty()) d.DrawMeshes(opaque, true, stats_);
+
+        // Blended pass: meshes back to front, then trails and particles (no depth writes).
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        if (!blended.empty()) d.DrawMeshes(blended, false, stats_);
+        glDisable(GL_CULL_FACE);
+        d.DrawTrails(world, view, static_cast<float>(TicksToSeconds(rt.clock().scaledTicks)), stats_);
+        d.DrawParticles(world, view, stats_);
+        glDepthMask(GL_TRUE);
+    }
+
+    d.Draw2DQuads(rt.screen(), area, stats_);
+    Impl::RestoreState(target);
+}
+
+void GLBackend::Impl::ClearTarget(const FrameTarget& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, target.width, target.height);
@@ -418,279 +502,265 @@ void GLBackend::RenderFrame(Runtime& rt, const FrameTarget& target) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     glFrontFace(GL_CW);
+}
 
-    const Rect& area = target.playArea;
+std::vector<Camera*> GLBackend::Impl::CamerasByDepth(const RenderWorld& world) {
     auto cameras = world.cameras;
     cameras.erase(std::remove_if(cameras.begin(), cameras.end(), [](Camera* c) { return !c->isActiveAndEnabled(); }),
                   cameras.end());
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    return cameras;
+}
 
-    // Sun and ambient.
+SceneLight GLBackend::Impl::BrightestSun(const RenderWorld& world) {
     Light* sun = nullptr;
     for (Light* l : world.lights) {
         if (l->type() == LightType::Directional && l->isActiveAndEnabled() && (!sun || l->intensity() > sun->intensity()))
             sun = l;
     }
-    Vector3 lightDir = sun ? glm::normalize(sun->transform()->forward()) : Vector3(0, -1, 0);
-    Color lc = sun ? sun->color() : Color::Black();
-    float li = sun ? sun->intensity() : 0.0f;
-    Vector3 lightColor(lc.r * li, lc.g * li, lc.b * li);
+    SceneLight out;
+    if (!sun) return out;
+    out.direction = glm::normalize(sun->transform()->forward());
+    const Color lc = sun->color();
+    const float li = sun->intensity();
+    out.color = Vector3(lc.r * li, lc.g * li, lc.b * li);
+    return out;
+}
 
-    if (cameras.empty()) {
-        glScissor(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
-                  static_cast<GLsizei>(area.height));
-        glClearColor(0.1f, 0.1f, 0.1f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+void GLBackend::Impl::ClearEmptyPlayArea(const Rect& area) {
+    glScissor(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
+              static_cast<GLsizei>(area.height));
+    glClearColor(0.1f, 0.1f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool GLBackend::Impl::BeginCamera(const Camera& cam, const Rect& area) {
+    Rect pr = cam.pixelRect();
+    GLint vx = static_cast<GLint>(std::lround(area.x + pr.x)), vy = static_cast<GLint>(std::lround(area.y + pr.y));
+    GLsizei vw = static_cast<GLsizei>(std::lround(pr.width)), vh = static_cast<GLsizei>(std::lround(pr.height));
+    if (vw <= 0 || vh <= 0) return false;
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
+    switch (cam.clearFlags()) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor: {
+            const Color& bg = cam.backgroundColor();
+            glClearColor(bg.r, bg.g, bg.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClearFlags::Nothing: break;
     }
+    return true;
+}
 
-    for (Camera* cam : cameras) {
-        Rect pr = cam->pixelRect();
-        GLint vx = static_cast<GLint>(std::lround(area.x + pr.x)), vy = static_cast<GLint>(std::lround(area.y + pr.y));
-        GLsizei vw = static_cast<GLsizei>(std::lround(pr.width)), vh = static_cast<GLsizei>(std::lround(pr.height));
-        if (vw <= 0 || vh <= 0) continue;
-        glViewport(vx, vy, vw, vh);
-        glScissor(vx, vy, vw, vh);
-        switch (cam->clearFlags()) {
-            case CameraClearFlags::Skybox:
-            case CameraClearFlags::SolidColor: {
-                const Color& bg = cam->backgroundColor();
-                glClearColor(bg.r, bg.g, bg.b, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                break;
-            }
-            case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-            case CameraClearFlags::Nothing: break;
+void GLBackend::Impl::CollectVisibleMeshes(const RenderWorld& world, const CameraView& view, FrameStats& stats,
+                                           std::vector<DrawItem>& opaque, std::vector<DrawItem>& blended) {
+    opaque.reserve(world.renderers.size());
+    for (Renderer* r : world.renderers) {
+        if (!r->isActiveAndEnabled() || r->forceHidden()) continue;
+        if (!view.Sees(*r->gameObject())) continue;
+        Mesh* mesh = r->DrawMesh();
+        if (!mesh || mesh->indices().empty()) continue;
+        Matrix4 model = r->transform()->localToWorldMatrix();
+        const Bounds& b = mesh->bounds();
+        Vector3 c = Vector3(model * Vector4(b.center, 1.0f));
+        float s = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                            glm::length(Vector3(model[2]))});
+        float radius = glm::length(b.extents) * s;
+        if (!SphereVisible(view.planes, c, radius)) {
+            ++stats.culled;
+            continue;
         }
-        Matrix4 view = cam->worldToCameraMatrix();
-        Matrix4 viewProj = cam->projectionMatrix() * view;
-        auto planes = FrustumPlanes(viewProj);
-        Vector3 camPos = cam->transform()->position();
-        Vector3 camForward = cam->transform()->forward();
-        uint32_t mask = cam->cullingMask();
-
-        // Collect visible mesh renderers.
-        struct Item {
-            Mesh* mesh;
-            Texture* tex;
-            const Material* mat;
-            Matrix4 model;
-            float depth;
-        };
-        std::vector<Item> opaque, blended;
-        opaque.reserve(world.renderers.size());
-        for (Renderer* r : world.renderers) {
-            if (!r->isActiveAndEnabled() || r->forceHidden()) continue;
-            if (!((mask >> (r->gameObject()->layer() & 31)) & 1u)) continue;
-            Mesh* mesh = r->DrawMesh();
-            if (!mesh || mesh->indices().empty()) continue;
-            Matrix4 model = r->transform()->localToWorldMatrix();
-            const Bounds& b = mesh->bounds();
-            Vector3 c = Vector3(model * Vector4(b.center, 1.0f));
-            float s = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
-                                glm::length(Vector3(model[2]))});
-            float radius = glm::length(b.extents) * s;
-            if (!SphereVisible(planes, c, radius)) {
-                ++stats_.culled;
-                continue;
-            }
-            const Material& m = r->DrawMaterial();
-            Item it{mesh, m.mainTexture().get(), &m, model, glm::dot(c - camPos, camForward)};
-            (m.blendMode() == BlendMode::Opaque ? opaque : blended).push_back(it);
-        }
-        // Batch key: mesh, texture, lighting model, culling. Colours travel per instance.
-        std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-            return std::make_tuple(a.mesh, a.tex, a.mat->unlit(), a.mat->doubleSided()) <
-                   std::make_tuple(b.mesh, b.tex, b.mat->unlit(), b.mat->doubleSided());
-        });
-        std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-
-        glUseProgram(d.meshProg);
-        glUniformMatrix4fv(d.uViewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(d.uCamPos, 1, &camPos[0]);
-        glUniform3fv(d.uLightDir, 1, &lightDir[0]);
-        glUniform3fv(d.uLightColor, 1, &lightColor[0]);
-        glUniform3f(d.uAmbient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
-        glUniform4f(d.uFog, settings.fogStartDistance, settings.fogEndDistance, settings.fog ? 1.0f : 0.0f, 0.0f);
-        glUniform3f(d.uFogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
-        glActiveTexture(GL_TEXTURE0);
-
-        auto drawItems = [&](const std::vector<Item>& items, bool batch) {
-            d.instances.clear();
-            d.instances.reserve(items.size());
-            for (const Item& it : items) {
-                const Material& m = *it.mat;
-                Vector2 sc = m.mainTextureScale(), off = m.mainTextureOffset();
-                d.instances.push_back({it.model, ToVec(m.color()), ToVec(m.emission()), Vector4(sc.x, sc.y, off.x, off.y)});
-            }
-            glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance)),
-                         d.instances.data(), GL_STREAM_DRAW);
-            size_t i = 0;
-            while (i < items.size()) {
-                size_t j = i + 1;
-                if (batch) {
-                    while (j < items.size() && items[j].mesh == items[i].mesh && items[j].tex == items[i].tex &&
-                           items[j].mat->unlit() == items[i].mat->unlit() &&
-                           items[j].mat->doubleSided() == items[i].mat->doubleSided())
-                        ++j;
-                }
-                const Item& first = items[i];
-                d.EnsureMesh(*first.mesh);
-                glBindVertexArray(first.mesh->gpu.vao);
-                glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-                size_t base = i * sizeof(Instance);
-                for (int k = 0; k < 4; ++k)
-                    glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                          reinterpret_cast<void*>(base + offsetof(Instance, model) + k * sizeof(Vector4)));
-                glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
-                glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, emission)));
-                glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, texST)));
-                d.Bind(first.tex);
-                glUniform1i(d.uUnlit, first.mat->unlit() ? 1 : 0);
-                if (first.mat->doubleSided()) glDisable(GL_CULL_FACE);
-                else glEnable(GL_CULL_FACE);
-                if (!batch) {
-                    BlendMode bm = first.mat->blendMode();
-                    glBlendFunc(GL_SRC_ALPHA, bm == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-                }
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(first.mesh->indices().size()),
-                                        GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
-                ++stats_.drawCalls;
-                stats_.meshInstances += static_cast<int>(j - i);
-                i = j;
-            }
-        };
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glCullFace(GL_BACK);
-        if (!opaque.empty()) drawItems(opaque, true);
-
-        // Blended pass: meshes back to front, then trails and particles (no depth writes).
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        if (!blended.empty()) drawItems(blended, false);
-        glDisable(GL_CULL_FACE);
-
-        Vector3 camRight = cam->transform()->right(), camUp = cam->transform()->up();
-        for (TrailRenderer* tr : world.trails) {
-            if (!tr->isActiveAndEnabled() || tr->forceHidden() || tr->points().size() < 2) continue;
-            if (!((mask >> (tr->gameObject()->layer() & 31)) & 1u)) continue;
-            const auto& pts = tr->points();
-            const Material& m = tr->DrawMaterial();
-            float now = static_cast<float>(TicksToSeconds(rt.clock().scaledTicks));
-            d.sprite.clear();
-            auto edge = [&](size_t i, Vector3& a, Vector3& b, Vector4& col, float& v) {
-                Vector3 p = pts[i].position;
-                Vector3 prev = pts[i > 0 ? i - 1 : i].position, next = pts[i + 1 < pts.size() ? i + 1 : i].position;
-                Vector3 tangent = next - prev;
-                Vector3 side = glm::cross(tangent, camPos - p);
-                float len = glm::length(side);
-                side = len > 1e-6f ? side / len : camRight;
-                // 0 at the newest point (the object), 1 at the oldest.
-                float age = Clamp01((now - pts[i].time) / std::max(tr->time(), 1e-4f));
-                float w = (tr->startWidth() + (tr->endWidth() - tr->startWidth()) * age) * tr->widthMultiplier();
-                Color c = LerpColor(tr->startColor(), tr->endColor(), age);
-                col = Vector4(c.r * m.color().r, c.g * m.color().g, c.b * m.color().b, c.a * m.color().a);
-                a = p - side * (w * 0.5f);
-                b = p + side * (w * 0.5f);
-                v = age;
-            };
-            for (size_t i = 0; i + 1 < pts.size(); ++i) {
-                Vector3 a0, b0, a1, b1;
-                Vector4 c0, c1;
-                float v0, v1;
-                edge(i, a0, b0, c0, v0);
-                edge(i + 1, a1, b1, c1, v1);
-                d.sprite.push_back({a0, {0, v0}, c0});
-                d.sprite.push_back({b0, {1, v0}, c0});
-                d.sprite.push_back({b1, {1, v1}, c1});
-                d.sprite.push_back({a0, {0, v0}, c0});
-                d.sprite.push_back({b1, {1, v1}, c1});
-                d.sprite.push_back({a1, {0, v1}, c1});
-            }
-            glBlendFunc(GL_SRC_ALPHA, m.blendMode() == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-            d.DrawSprites(d.sprite, m.mainTexture().get(), viewProj);
-            ++stats_.drawCalls;
-        }
-
-        for (ParticleSystem* ps : world.particles) {
-            if (!ps->isActiveAndEnabled() || ps->particles().empty()) continue;
-            if (!((mask >> (ps->gameObject()->layer() & 31)) & 1u)) continue;
-            d.sprite.clear();
-            Color tint = ps->material ? ps->material->color() : Color::White();
-            for (const Particle& p : ps->particles()) {
-                Vector3 c = ps->ParticleWorldPosition(p);
-                float h = ps->ParticleSize(p) * 0.5f;
-                Color col = ps->ParticleColor(p);
-                Vector4 cv(col.r * tint.r, col.g * tint.g, col.b * tint.b, col.a * tint.a);
-                Vector3 r = camRight * h, u = camUp * h;
-                SpriteVertex q[4] = {{c - r - u, {0, 0}, cv}, {c - r + u, {0, 1}, cv}, {c + r + u, {1, 1}, cv},
-                                     {c + r - u, {1, 0}, cv}};
-                d.sprite.insert(d.sprite.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
-            }
-            stats_.particles += ps->particleCount();
-            BlendMode bm = ps->material ? ps->material->blendMode() : BlendMode::Additive;
-            glBlendFunc(GL_SRC_ALPHA, bm == BlendMode::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-            Texture* tex = ps->material && ps->material->mainTexture() ? ps->material->mainTexture().get()
-                                                                       : d.particleDot.get();
-            d.DrawSprites(d.sprite, tex, viewProj);
-            ++stats_.drawCalls;
-        }
-        glDepthMask(GL_TRUE);
+        const Material& m = r->DrawMaterial();
+        DrawItem it{mesh, m.mainTexture().get(), &m, model, glm::dot(c - view.position, view.forward)};
+        (m.blendMode() == BlendMode::Opaque ? opaque : blended).push_back(it);
     }
+    // Batch key: mesh, texture, lighting model, culling. Colours travel per instance.
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        return std::make_tuple(a.mesh, a.tex, a.mat->unlit(), a.mat->doubleSided()) <
+               std::make_tuple(b.mesh, b.tex, b.mat->unlit(), b.mat->doubleSided());
+    });
+    std::sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+}
 
-    // 2D pass over the play area, in submission order; a batch ends where the texture or clip changes.
-    const auto& quads = Render2D::Queued();
-    if (!quads.empty()) {
-        glViewport(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
-                   static_cast<GLsizei>(area.height));
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const ScreenState& screen = rt.screen();
-        float sw = static_cast<float>(std::max(screen.width, 1)), sh = static_cast<float>(std::max(screen.height, 1));
-        Matrix4 ortho(1.0f);
-        ortho[0][0] = 2.0f / sw;
-        ortho[1][1] = 2.0f / sh;
-        ortho[3][0] = -1.0f;
-        ortho[3][1] = -1.0f;
-        // Screen pixels map onto the play area, whose size may differ (high-DPI drawable).
-        float kx = area.width / sw, ky = area.height / sh;
-        size_t i = 0;
-        while (i < quads.size()) {
-            const Render2D::Quad& q0 = quads[i];
-            size_t j = i;
-            d.sprite.clear();
-            while (j < quads.size() && quads[j].texture == q0.texture && quads[j].clipEnabled == q0.clipEnabled &&
-                   (!q0.clipEnabled || quads[j].clip == q0.clip)) {
-                const Render2D::Quad& q = quads[j];
-                Vector4 cv = ToVec(q.color);
-                SpriteVertex v[4];
-                for (int k = 0; k < 4; ++k) v[k] = {Vector3(q.corners[k], 0.0f), q.uv[k], cv};
-                d.sprite.insert(d.sprite.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+void GLBackend::Impl::SetMeshUniforms(const CameraView& view, const SceneLight& light, const RenderSettings& settings) {
+    glUseProgram(meshProg);
+    glUniformMatrix4fv(uViewProj, 1, GL_FALSE, &view.viewProj[0][0]);
+    glUniform3fv(uCamPos, 1, &view.position[0]);
+    glUniform3fv(uLightDir, 1, &light.direction[0]);
+    glUniform3fv(uLightColor, 1, &light.color[0]);
+    glUniform3f(uAmbient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
+    glUniform4f(uFog, settings.fogStartDistance, settings.fogEndDistance, settings.fog ? 1.0f : 0.0f, 0.0f);
+    glUniform3f(uFogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GLBackend::Impl::DrawMeshes(const std::vector<DrawItem>& items, bool batch, FrameStats& stats) {
+    instances.clear();
+    instances.reserve(items.size());
+    for (const DrawItem& it : items) {
+        const Material& m = *it.mat;
+        Vector2 sc = m.mainTextureScale(), off = m.mainTextureOffset();
+        instances.push_back({it.model, ToVec(m.color()), ToVec(m.emission()), Vector4(sc.x, sc.y, off.x, off.y)});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+                 GL_STREAM_DRAW);
+    size_t i = 0;
+    while (i < items.size()) {
+        size_t j = i + 1;
+        if (batch) {
+            while (j < items.size() && items[j].mesh == items[i].mesh && items[j].tex == items[i].tex &&
+                   items[j].mat->unlit() == items[i].mat->unlit() &&
+                   items[j].mat->doubleSided() == items[i].mat->doubleSided())
                 ++j;
-            }
-            if (q0.clipEnabled) {
-                glScissor(static_cast<GLint>(std::floor(area.x + q0.clip.x * kx)),
-                          static_cast<GLint>(std::floor(area.y + q0.clip.y * ky)),
-                          static_cast<GLsizei>(std::ceil(std::max(q0.clip.width, 0.0f) * kx)),
-                          static_cast<GLsizei>(std::ceil(std::max(q0.clip.height, 0.0f) * ky)));
-            } else {
-                glScissor(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
-                          static_cast<GLsizei>(area.height));
-            }
-            d.DrawSprites(d.sprite, const_cast<Texture*>(q0.texture), ortho);
-            ++stats_.drawCalls;
-            stats_.quads2D += static_cast<int>(j - i);
-            i = j;
         }
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        const DrawItem& first = items[i];
+        EnsureMesh(*first.mesh);
+        glBindVertexArray(first.mesh->gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        size_t base = i * sizeof(Instance);
+        for (int k = 0; k < 4; ++k)
+            glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + offsetof(Instance, model) + k * sizeof(Vector4)));
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, emission)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, texST)));
+        Bind(first.tex);
+        glUniform1i(uUnlit, first.mat->unlit() ? 1 : 0);
+        if (first.mat->doubleSided()) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        if (!batch) {
+            BlendMode bm = first.mat->blendMode();
+            glBlendFunc(GL_SRC_ALPHA, bm == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(first.mesh->indices().size()), GL_UNSIGNED_INT,
+                                nullptr, static_cast<GLsizei>(j - i));
+        ++stats.drawCalls;
+        stats.meshInstances += static_cast<int>(j - i);
+        i = j;
     }
+}
 
+void GLBackend::Impl::DrawTrails(const RenderWorld& world, const CameraView& view, float now, FrameStats& stats) {
+    for (TrailRenderer* tr : world.trails) {
+        if (!tr->isActiveAndEnabled() || tr->forceHidden() || tr->points().size() < 2) continue;
+        if (!view.Sees(*tr->gameObject())) continue;
+        const auto& pts = tr->points();
+        const Material& m = tr->DrawMaterial();
+        sprite.clear();
+        auto edge = [&](size_t i, Vector3& a, Vector3& b, Vector4& col, float& v) {
+            Vector3 p = pts[i].position;
+            Vector3 prev = pts[i > 0 ? i - 1 : i].position, next = pts[i + 1 < pts.size() ? i + 1 : i].position;
+            Vector3 tangent = next - prev;
+            Vector3 side = glm::cross(tangent, view.position - p);
+            float len = glm::length(side);
+            side = len > 1e-6f ? side / len : view.right;
+            // 0 at the newest point (the object), 1 at the oldest.
+            float age = Clamp01((now - pts[i].time) / std::max(tr->time(), 1e-4f));
+            float w = (tr->startWidth() + (tr->endWidth() - tr->startWidth()) * age) * tr->widthMultiplier();
+            Color c = LerpColor(tr->startColor(), tr->endColor(), age);
+            col = Vector4(c.r * m.color().r, c.g * m.color().g, c.b * m.color().b, c.a * m.color().a);
+            a = p - side * (w * 0.5f);
+            b = p + side * (w * 0.5f);
+            v = age;
+        };
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            Vector3 a0, b0, a1, b1;
+            Vector4 c0, c1;
+            float v0, v1;
+            edge(i, a0, b0, c0, v0);
+            edge(i + 1, a1, b1, c1, v1);
+            sprite.push_back({a0, {0, v0}, c0});
+            sprite.push_back({b0, {1, v0}, c0});
+            sprite.push_back({b1, {1, v1}, c1});
+            sprite.push_back({a0, {0, v0}, c0});
+            sprite.push_back({b1, {1, v1}, c1});
+            sprite.push_back({a1, {0, v1}, c1});
+        }
+        glBlendFunc(GL_SRC_ALPHA, m.blendMode() == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        DrawSprites(sprite, m.mainTexture().get(), view.viewProj);
+        ++stats.drawCalls;
+    }
+}
+
+void GLBackend::Impl::DrawParticles(const RenderWorld& world, const CameraView& view, FrameStats& stats) {
+    for (ParticleSystem* ps : world.particles) {
+        if (!ps->isActiveAndEnabled() || ps->particles().empty()) continue;
+        if (!view.Sees(*ps->gameObject())) continue;
+        sprite.clear();
+        Color tint = ps->material ? ps->material->color() : Color::White();
+        for (const Particle& p : ps->particles()) {
+            Vector3 c = ps->ParticleWorldPosition(p);
+            float h = ps->ParticleSize(p) * 0.5f;
+            Color col = ps->ParticleColor(p);
+            Vector4 cv(col.r * tint.r, col.g * tint.g, col.b * tint.b, col.a * tint.a);
+            Vector3 r = view.right * h, u = view.up * h;
+            SpriteVertex q[4] = {{c - r - u, {0, 0}, cv}, {c - r + u, {0, 1}, cv}, {c + r + u, {1, 1}, cv},
+                                 {c + r - u, {1, 0}, cv}};
+            sprite.insert(sprite.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+        }
+        stats.particles += ps->particleCount();
+        BlendMode bm = ps->material ? ps->material->blendMode() : BlendMode::Additive;
+        glBlendFunc(GL_SRC_ALPHA, bm == BlendMode::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+        Texture* tex = ps->material && ps->material->mainTexture() ? ps->material->mainTexture().get() : particleDot.get();
+        DrawSprites(sprite, tex, view.viewProj);
+        ++stats.drawCalls;
+    }
+}
+
+// Over the play area, in submission order; a batch ends where the texture or clip changes.
+void GLBackend::Impl::Draw2DQuads(const ScreenState& screen, const Rect& area, FrameStats& stats) {
+    const auto& quads = Render2D::Queued();
+    if (quads.empty()) return;
+    glViewport(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
+               static_cast<GLsizei>(area.height));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    float sw = static_cast<float>(std::max(screen.width, 1)), sh = static_cast<float>(std::max(screen.height, 1));
+    Matrix4 ortho(1.0f);
+    ortho[0][0] = 2.0f / sw;
+    ortho[1][1] = 2.0f / sh;
+    ortho[3][0] = -1.0f;
+    ortho[3][1] = -1.0f;
+    // Screen pixels map onto the play area, whose size may differ (high-DPI drawable).
+    float kx = area.width / sw, ky = area.height / sh;
+    size_t i = 0;
+    while (i < quads.size()) {
+        const Render2D::Quad& q0 = quads[i];
+        size_t j = i;
+        sprite.clear();
+        while (j < quads.size() && quads[j].texture == q0.texture && quads[j].clipEnabled == q0.clipEnabled &&
+               (!q0.clipEnabled || quads[j].clip == q0.clip)) {
+            const Render2D::Quad& q = quads[j];
+            Vector4 cv = ToVec(q.color);
+            SpriteVertex v[4];
+            for (int k = 0; k < 4; ++k) v[k] = {Vector3(q.corners[k], 0.0f), q.uv[k], cv};
+            sprite.insert(sprite.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+            ++j;
+        }
+        if (q0.clipEnabled) {
+            glScissor(static_cast<GLint>(std::floor(area.x + q0.clip.x * kx)),
+                      static_cast<GLint>(std::floor(area.y + q0.clip.y * ky)),
+                      static_cast<GLsizei>(std::ceil(std::max(q0.clip.width, 0.0f) * kx)),
+                      static_cast<GLsizei>(std::ceil(std::max(q0.clip.height, 0.0f) * ky)));
+        } else {
+            glScissor(static_cast<GLint>(area.x), static_cast<GLint>(area.y), static_cast<GLsizei>(area.width),
+                      static_cast<GLsizei>(area.height));
+        }
+        DrawSprites(sprite, const_cast<Texture*>(q0.texture), ortho);
+        ++stats.drawCalls;
+        stats.quads2D += static_cast<int>(j - i);
+        i = j;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GLBackend::Impl::RestoreState(const FrameTarget& target) {
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_SCISSOR_TEST);

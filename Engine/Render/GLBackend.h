@@ -1,6 +1,7 @@
 // The OpenGL 3.3 core / GLES 3 renderer: draws a runtime's cameras (meshes batched and instanced
 // by mesh and texture, then particles, trails and blended meshes back to front) and the Render2D
-// quads into a framebuffer. Needs a current context; the window or offscreen driver owns it.
+// quads into a framebuffer. Needs a current context; the window or offscreen driver owns it. The active GL
+// context is per process (the platform layer).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,8 @@
 
 #include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/Services.h"
 
 #include <nlohmann/json.hpp>
 
@@ -211,10 +213,21 @@ bool IsTempOf(const std::string& name, const char* base) {
 
 }  // namespace
 
-Prefs& Prefs::Instance() {
-    static Prefs instance;
-    return instance;
-}
+namespace {
+// The current runtime's storage.
+// The current runtime's storage. It opens the folder chosen while no runtime was live, if one was,
+// and reads what is on disk there; values that were never saved stay with the detached storage.
+struct PrefsStore final : Service {
+    PrefsStore() = default;
+    explicit PrefsStore(Runtime&) {
+        const Prefs& defaults = DetachedService<PrefsStore>().prefs;
+        if (defaults.IsOpen()) prefs.Open(defaults.Folder());
+    }
+    Prefs prefs;
+};
+}  // namespace
+
+Prefs& Prefs::Instance() { return CurrentService<PrefsStore>().prefs; }
 
 fs::path Prefs::DefaultFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

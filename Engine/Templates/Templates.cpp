@@ -10,49 +10,53 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
+#include "Engine/Core/Services.h"
 
 namespace Engine {
 
 // ---- registry ----
 
 namespace {
-struct RegistryData {
+// One runtime's component types. A runtime starts with the types registered while no runtime
+// was live. Entries are shared: loaded templates keep the ones they name alive after a replace.
+struct RegistryData final : Service {
+    RegistryData() = default;
+    explicit RegistryData(Runtime&) {
+        RegistryData& defaults = DetachedService<RegistryData>();
+        std::lock_guard lock(defaults.mutex);
+        byName = defaults.byName;
+        byType = defaults.byType;
+    }
     std::mutex mutex;
-    std::map<std::string, std::unique_ptr<TemplateComponentType>, std::less<>> byName;
-    std::unordered_map<std::type_index, const TemplateComponentType*> byType;
-    // Replaced entries stay alive: loaded templates point at them.
-    std::vector<std::unique_ptr<TemplateComponentType>> retired;
+    std::map<std::string, std::shared_ptr<const TemplateComponentType>, std::less<>> byName;
+    std::unordered_map<std::type_index, std::shared_ptr<const TemplateComponentType>> byType;
 };
-RegistryData& Registry() {
-    static RegistryData r;
-    return r;
+RegistryData& Registry() { return CurrentService<RegistryData>(); }
+
+std::shared_ptr<const TemplateComponentType> FindShared(std::string_view name) {
+    auto& r = Registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
 }
 }  // namespace
 
 void TemplateRegistry::Add(TemplateComponentType type) {
     auto& r = Registry();
     std::lock_guard lock(r.mutex);
-    auto entry = std::make_unique<TemplateComponentType>(std::move(type));
+    auto entry = std::make_shared<const TemplateComponentType>(std::move(type));
     auto it = r.byName.find(entry->name);
     if (it != r.byName.end()) {
         if (it->second->type != entry->type)
             Log::Warning("TemplateRegistry: component type name \"" + entry->name + "\" re-registered for another type");
-        r.retired.push_back(std::move(it->second));
-        it->second = std::move(entry);
-        r.byType[it->second->type] = it->second.get();
+        it->second = entry;
     } else {
-        const TemplateComponentType* raw = entry.get();
-        r.byName.emplace(raw->name, std::move(entry));
-        r.byType[raw->type] = raw;
+        r.byName.emplace(entry->name, entry);
     }
+    r.byType[entry->type] = entry;
 }
 
-const TemplateComponentType* TemplateRegistry::Find(std::string_view name) {
-    auto& r = Registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.byName.find(name);
-    return it == r.byName.end() ? nullptr : it->second.get();
-}
+const TemplateComponentType* TemplateRegistry::Find(std::string_view name) { return FindShared(name).get(); }
 
 std::string TemplateRegistry::NameOf(const Component& c) {
     auto& r = Registry();
@@ -205,7 +209,7 @@ struct TemplateParser {
         }
         std::string type;
         if (!c.Field("type", type)) return;
-        const TemplateComponentType* t = TemplateRegistry::Find(type);
+        std::shared_ptr<const TemplateComponentType> t = FindShared(type);
         if (!t) {
             c.FailAt("type", "unknown component type \"" + type + "\"");
             return;
@@ -495,17 +499,15 @@ struct RootOverride {
 };
 
 void EnsureTemplateLoader() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (Assets::HasLoader(std::type_index(typeid(Template)))) return;
-        Assets::RegisterLoader<Template>(
-            {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<Template> {
-                auto json = file.ReadJson(error);
-                if (!json) return nullptr;
-                auto tpl = Templates::Parse(std::move(*json), file.address, error);
-                return std::const_pointer_cast<Template>(tpl);
-            });
-    });
+    // Per registry: each runtime's asset registry gets the loader on its first template load.
+    if (Assets::HasLoader(std::type_index(typeid(Template)))) return;
+    Assets::RegisterLoader<Template>(
+        {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<Template> {
+            auto json = file.ReadJson(error);
+            if (!json) return nullptr;
+            auto tpl = Templates::Parse(std::move(*json), file.address, error);
+            return std::const_pointer_cast<Template>(tpl);
+        });
 }
 
 std::vector<GameObject*> InstantiateImpl(const Template& tpl, Transform* parent, std::string* error,

@@ -1,5 +1,5 @@
 // Object templates as JSON data: a tree of objects with components and their fields, references
-// by path inside the tree, loaded by address and instantiated as deep copies (DESIGN §5).
+// by path inside the tree, loaded by address and instantiated as deep copies.
 //
 // File format (one object; "children" nest; every member but "name" is optional):
 //   { "name": "Taxi", "tag": "Player", "active": true, "layer": 0,
@@ -71,8 +71,9 @@ struct TemplateComponentType {
     std::function<void(TemplateFieldReader&, Component&)> read;
 };
 
-// Component types by name. Each module registers its types in an explicit start-up call
-// (RegisterPhysicsComponents(), ...); registering a name again replaces it.
+// Component types by name, held by the current runtime (Engine/Core/Services.h). Each module
+// registers its types in an explicit call once the runtime exists (RegisterPhysicsComponents(),
+// ...); registering a name again replaces it.
 class TemplateRegistry {
 public:
     // T derives from Component and has a member `void ReadFields(TemplateFieldReader&)`
@@ -181,7 +182,7 @@ public:
 
 private:
     // Resolves the reference in this reader's value (or member `name`) to a node; -1 for null,
-    // -2 on error (recorded). The node's object and components in this build.
+    // -2 on error (recorded). The node's object and components in the pass under way.
     int ResolveNode(const JsonReader& at);
     GameObject* NodeObject(int node) const;
     const std::vector<Component*>& NodeComponents(int node) const;
@@ -201,7 +202,7 @@ private:
 class Template : public std::enable_shared_from_this<Template> {
 public:
     struct ComponentData {
-        const TemplateComponentType* type = nullptr;
+        std::shared_ptr<const TemplateComponentType> type;
         bool enabled = true;
         const nlohmann::json* json = nullptr;  // owned by the template
         std::string path;                      // JSON path, for messages

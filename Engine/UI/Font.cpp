@@ -10,7 +10,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/Services.h"
 
 namespace Engine::UI {
 
@@ -173,27 +176,25 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
     return FromBytes(std::move(bytes), std::filesystem::path(path).filename().string());
 }
 
-std::string Font::AssetsFolder() {
-    if (const char* dir = std::getenv("TAXI_ASSETS_DIR"); dir && *dir) return dir;
-#ifdef TAXI_SOURCE_DIR
-    return (std::filesystem::path(TAXI_SOURCE_DIR) / "Assets").string();
-#else
-    return "Assets";
-#endif
-}
+std::string Font::AssetsFolder() { return Assets::Root().string(); }
+
+namespace {
+// The current runtime's default font, read once on first use.
+struct DefaultFont final : Service {
+    DefaultFont() = default;
+    explicit DefaultFont(Runtime&) {}
+    std::shared_ptr<Font> font;
+    bool tried = false;
+};
+}  // namespace
 
 std::shared_ptr<Font> Font::Default() {
-    // Fonts are immutable apart from their atlas, and everything runs on the main thread, so
-    // one copy serves every runtime of the process (tests make many).
-    static std::mutex mutex;
-    static std::shared_ptr<Font> font;
-    static bool tried = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!tried) {
-        tried = true;
-        font = Load((std::filesystem::path(AssetsFolder()) / "Fonts" / "VL-PGothic-Regular.ttf").string());
+    DefaultFont& d = CurrentService<DefaultFont>();
+    if (!d.tried) {
+        d.tried = true;
+        d.font = Load((Assets::Root() / "Fonts" / "VL-PGothic-Regular.ttf").string());
     }
-    return font;
+    return d.font;
 }
 
 float Font::Scale(float size) const { return impl_->emScale * size; }

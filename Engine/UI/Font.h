@@ -64,10 +64,10 @@ public:
     static std::shared_ptr<Font> Load(const std::string& path);
     // Parses font bytes; null (with a logged reason) when they are not a font.
     static std::shared_ptr<Font> FromBytes(std::vector<uint8_t> bytes, std::string name);
-    // The game's font (Fonts/VL-PGothic-Regular.ttf under the assets folder), loaded once per
-    // process. Null when the file is missing.
+    // The game's font (Fonts/VL-PGothic-Regular.ttf under the assets root), loaded once per
+    // runtime (Engine/Core/Services.h). Null when the file is missing.
     static std::shared_ptr<Font> Default();
-    // Folder holding the game's assets: $TAXI_ASSETS_DIR, else the source tree's Assets.
+    // Assets::Root() as text.
     static std::string AssetsFolder();
 
     const std::string& name() const { return name_; }

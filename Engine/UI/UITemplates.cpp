@@ -56,8 +56,7 @@ void ReadSelectable(TemplateFieldReader& r, Selectable& s) {
 }  // namespace
 
 void RegisterUIComponents() {
-    static std::once_flag loaders;
-    std::call_once(loaders, [] {
+    if (!Assets::HasLoader(std::type_index(typeid(Font)))) {
         Assets::RegisterLoader<Font>({".ttf", ".otf"}, [](const AssetFile& f, std::string* error) -> std::shared_ptr<Font> {
             std::vector<uint8_t> bytes;
             if (!f.ReadBytes(bytes, error)) return nullptr;
@@ -77,7 +76,7 @@ void RegisterUIComponents() {
             s->pixelSize = {static_cast<float>(tex->width()), static_cast<float>(tex->height())};
             return s;
         });
-    });
+    }
 
     TemplateRegistry::Register<RectTransform>("RectTransform", [](TemplateFieldReader& r, RectTransform& t) {
         Opt<Vector2>(r, "anchorMin", [&](Vector2 v) { t.SetAnchorMin(v); });

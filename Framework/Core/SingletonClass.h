@@ -1,23 +1,35 @@
-// Base of plain objects created on first use of Instance() and never destroyed.
+// Base of plain objects that exist once per runtime, created on first use of Instance() (the
+// current runtime's copy; Engine/Core/Services.h) and destroyed with their runtime.
 // T provides `static const char* TypeFullName()`.
 #pragma once
 #include <memory>
 #include <new>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Services.h"
 
 namespace QK {
+
+// The objects of each singleton class, per runtime.
+struct SingletonObjects final : Engine::Service {
+    SingletonObjects() = default;
+    explicit SingletonObjects(Engine::Runtime&) {}
+    std::unordered_map<std::type_index, std::shared_ptr<void>> byType;
+};
 
 template <class T>
 class SingletonClass {
 public:
     static T* Instance() {
-        if (!Holder()) {
-            Holder().reset(new (std::nothrow) T());
-            if (!Holder()) Engine::Log::Error(std::string(T::TypeFullName()) + "is nothing");
+        std::shared_ptr<void>& held = Holder();
+        if (!held) {
+            held = std::shared_ptr<T>(new (std::nothrow) T());
+            if (!held) Engine::Log::Error(std::string(T::TypeFullName()) + "is nothing");
         }
-        return Holder().get();
+        return static_cast<T*>(held.get());
     }
     // Tests start from a fresh object.
     static void ResetInstanceForTests() { Holder().reset(); }
@@ -26,9 +38,8 @@ protected:
     SingletonClass() = default;
 
 private:
-    static std::unique_ptr<T>& Holder() {
-        static std::unique_ptr<T> holder;
-        return holder;
+    static std::shared_ptr<void>& Holder() {
+        return Engine::CurrentService<SingletonObjects>().byType[std::type_index(typeid(T))];
     }
 };
 

@@ -1,43 +1,60 @@
-// Base of scene components that exist once, reached through the static Instance().
-// A new copy becomes Instance() only when none is set (a second copy is left alone); the
-// Instance is cleared when that copy goes away. CreateInstance() makes a persistent one.
-// T provides `static const char* TypeFullName()` (e.g. "Mirth.Common.Sound.SoundManager").
+// Base of scene components that exist once per runtime, reached through the static Instance()
+// (the current runtime's copy; Engine/Core/Services.h). A new copy becomes Instance() only when its
+// runtime has none (a second copy is left alone); the Instance is cleared when that copy goes
+// away. CreateInstance() makes a persistent one. T provides `static const char* TypeFullName()`
+// (e.g. "Mirth.Common.Sound.SoundManager").
 #pragma once
+#include <typeindex>
+#include <unordered_map>
+
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Services.h"
 
 namespace QK {
+
+// The Instance of each singleton component type, per runtime.
+struct SingletonSlots final : Engine::Service {
+    SingletonSlots() = default;
+    explicit SingletonSlots(Engine::Runtime&) {}
+    std::unordered_map<std::type_index, Engine::Component*> byType;
+};
 
 template <class T>
 class SingletonComponent : public Engine::Component {
 public:
-    static T* Instance() { return static_cast<T*>(instance_); }
+    static T* Instance() { return static_cast<T*>(static_cast<SingletonComponent*>(Slot())); }
 
     // Creates an object named after the type's full name, kept across scene loads,
     // when no Instance exists; returns the Instance either way.
     static T* CreateInstance() {
-        if (instance_) return Instance();
+        if (Slot()) return Instance();
         Engine::GameObject* go = Engine::GameObject::Create(T::TypeFullName());
         go->DontDestroyOnLoad();
         T* t = go->AddComponent<T>();
-        instance_ = t;
+        Slot() = static_cast<SingletonComponent*>(t);
         return t;
     }
 
 protected:
     // Kept as the base: casting `this` to T while the base is being built is undefined.
-    SingletonComponent() {
-        if (!instance_) instance_ = this;
+    SingletonComponent() : slots_(&Engine::CurrentService<SingletonSlots>()) {
+        Engine::Component*& slot = slots_->byType[std::type_index(typeid(T))];
+        if (!slot) slot = this;
     }
-    ~SingletonComponent() override {
-        if (instance_ == this) instance_ = nullptr;
-    }
-    void OnDestroy() override {
-        if (instance_ == this) instance_ = nullptr;
-    }
+    ~SingletonComponent() override { Release(); }
+    void OnDestroy() override { Release(); }
 
 private:
-    static inline SingletonComponent* instance_ = nullptr;
+    static Engine::Component*& Slot() {
+        return Engine::CurrentService<SingletonSlots>().byType[std::type_index(typeid(T))];
+    }
+    // The runtime's services outlive its objects, so the slots are still there.
+    void Release() {
+        auto it = slots_->byType.find(std::type_index(typeid(T)));
+        if (it != slots_->byType.end() && it->second == this) it->second = nullptr;
+    }
+    SingletonSlots* slots_;
 };
 
 }  // namespace QK

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
 
 namespace QK::Network {
@@ -100,17 +101,7 @@ std::optional<NetworkConfig> NetworkConfig::LoadFile(const std::filesystem::path
 }
 
 std::filesystem::path NetworkConfig::ResourcePath(std::string_view name) {
-    std::filesystem::path assets;
-    if (const char* dir = std::getenv("TAXI_ASSETS_DIR"); dir && *dir) {
-        assets = dir;
-    } else {
-#ifdef TAXI_SOURCE_DIR
-        assets = std::filesystem::path(TAXI_SOURCE_DIR) / "Assets";
-#else
-        assets = "Assets";
-#endif
-    }
-    return assets / "Resources" / (std::string(name) + ".json");
+    return Engine::Assets::Root() / "Resources" / (std::string(name) + ".json");
 }
 
 std::optional<NetworkConfig> NetworkConfig::Fetch() { return LoadFile(ResourcePath(ConfigName)); }

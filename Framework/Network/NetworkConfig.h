@@ -46,7 +46,7 @@ public:
     static std::optional<NetworkConfig> LoadFile(const std::filesystem::path& path);
     // Parses the asset's JSON; on failure returns nothing and puts the reason into `error`.
     static std::optional<NetworkConfig> FromJsonText(std::string_view text, std::string* error = nullptr);
-    // <TAXI_ASSETS_DIR or the source tree's Assets>/Resources/<name>.json
+    // <Engine::Assets::Root()>/Resources/<name>.json
     static std::filesystem::path ResourcePath(std::string_view name);
 
     bool IsConnectServer() const { return isConnectServer; }

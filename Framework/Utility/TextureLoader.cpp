@@ -41,6 +41,9 @@ Engine::Prefs& Storage() { return State().prefs ? *State().prefs : Engine::Prefs
 class TextureDownloadPump : public Engine::Service {
 public:
     explicit TextureDownloadPump(Engine::Runtime& runtime) {
+        // Makes the runtime's web requests first, so they outlive this pump and its teardown can
+        // still cancel them (services end in reverse order).
+        Net::PendingCount();
         runtime.AddHook(Engine::Phase::FrameStreams, -90, [] {
             if (!State().running.empty()) Net::Poll();
         });

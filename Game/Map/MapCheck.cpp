@@ -89,231 +89,270 @@ std::pair<float, float> RoutePosition(const std::vector<Engine::Vector3>& pts, c
     return {bestS, best};
 }
 
-}  // namespace
+// One check of one map, stage by stage; each stage adds to the same result in the order below.
+class MapChecker {
+public:
+    MapChecker(Engine::GameObject* map, const MapDataProvidor& provider, const MapCheckOptions& options,
+               MapCheckResult& res)
+        : map_(map), provider_(provider), md_(provider.MapData()), options_(options), res_(res) {}
 
-MapCheckResult CheckMap(Engine::GameObject* map, const MapCheckOptions& options) {
-    MapCheckResult res;
-    auto error = [&](std::string m) { res.errors.push_back(std::move(m)); };
-    auto warn = [&](std::string m) { res.warnings.push_back(std::move(m)); };
-
-    MapDataProvidor* provider = MapDataProvidor::Find(map);
-    if (!provider) {
-        error("no Mirth.Game.MapDataProvidor on the map or below it");
-        return res;
+    void Run() {
+        CheckCheckPointLoop();
+        CheckCamera();
+        CheckRestRoutesAndPassengerPoints();
+        CheckLanesAndLights();
+        CollectTags();
+        CheckTaggedVolumes();
+        CheckGround();
+        CheckAreasLieOnTheRoute();
+        CheckTimeOfDayDressing();
     }
-    const MapData& md = provider->MapData();
-    const float minThickness = options.maxSpeed * options.fixedStep;
 
-    // ---- the check-point loop ----
-    std::vector<Engine::Vector3> loop;
-    if (md.checkPoints.size() < 2) error("checkPoints: the loop needs at least 2 check points, has " +
-                                         std::to_string(md.checkPoints.size()));
-    for (std::size_t i = 0; i < md.checkPoints.size(); ++i) {
-        auto* o = md.checkPoints[i];
-        std::string at = "checkPoints[" + std::to_string(i) + "] ";
-        if (!o || !o->GetComponent<CheckPoint>()) {
-            error(at + "is not set or carries no CheckPoint");
-            continue;
+private:
+    void Error(std::string m) { res_.errors.push_back(std::move(m)); }
+    void Warn(std::string m) { res_.warnings.push_back(std::move(m)); }
+    // Every check point is set and carries a CheckPoint: the loop can be measured.
+    bool LoopComplete() const { return loop_.size() == md_.checkPoints.size() && loop_.size() >= 2; }
+
+    void CheckCheckPointLoop() {
+        const float minThickness = options_.maxSpeed * options_.fixedStep;
+        if (md_.checkPoints.size() < 2) Error("checkPoints: the loop needs at least 2 check points, has " +
+                                              std::to_string(md_.checkPoints.size()));
+        for (std::size_t i = 0; i < md_.checkPoints.size(); ++i) {
+            auto* o = md_.checkPoints[i];
+            std::string at = "checkPoints[" + std::to_string(i) + "] ";
+            if (!o || !o->GetComponent<CheckPoint>()) {
+                Error(at + "is not set or carries no CheckPoint");
+                continue;
+            }
+            loop_.push_back(o->transform()->position());
         }
-        loop.push_back(o->transform()->position());
-    }
-    if (loop.size() == md.checkPoints.size() && loop.size() >= 2) {
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            auto* o = md.checkPoints[i];
+        if (!LoopComplete()) return;
+        for (std::size_t i = 0; i < loop_.size(); ++i) {
+            auto* o = md_.checkPoints[i];
             std::string at = "checkPoints[" + std::to_string(i) + "] " + Path(o) + ": ";
-            const Engine::Vector3 prev = loop[(i + loop.size() - 1) % loop.size()];
-            Engine::Vector3 dir = loop[i] - prev;
+            const Engine::Vector3 prev = loop_[(i + loop_.size() - 1) % loop_.size()];
+            Engine::Vector3 dir = loop_[i] - prev;
             dir.y = 0.0f;
             if (glm::length(dir) < 1e-3f) {
-                error(at + "stands on the previous check point (the loop does not move)");
+                Error(at + "stands on the previous check point (the loop does not move)");
                 continue;
             }
             dir = glm::normalize(dir);
             auto* box = TriggerOf(o);
             if (!box || !box->enabled()) {
-                error(at + "has no enabled trigger box collider");
+                Error(at + "has no enabled trigger box collider");
                 continue;
             }
             if (o->layer() != PhysicsLayers::CheckPoint)
-                error(at + "is on layer " + std::to_string(o->layer()) + ", expected PhysicsLayers::CheckPoint (" +
+                Error(at + "is on layer " + std::to_string(o->layer()) + ", expected PhysicsLayers::CheckPoint (" +
                       std::to_string(PhysicsLayers::CheckPoint) + ")");
             float thick = ExtentAlong(box->GetWorldBox(), dir);
             if (thick <= minThickness)
-                error(at + "trigger is " + Num(thick) + " thick along the route; the taxi moves " + Num(minThickness) +
+                Error(at + "trigger is " + Num(thick) + " thick along the route; the taxi moves " + Num(minThickness) +
                       " per step at top speed and could skip it");
             else if (thick < 2.0f * minThickness)
-                warn(at + "trigger is only " + Num(thick) + " thick along the route");
+                Warn(at + "trigger is only " + Num(thick) + " thick along the route");
         }
         // The run starts at (x of check point 1, 0.8, -80) rolling +z towards it.
-        const Engine::Vector3 cp1 = loop[1];
+        const Engine::Vector3 cp1 = loop_[1];
         if (cp1.z <= -80.0f + 10.0f)
-            error("checkPoints[1] at z " + Num(cp1.z) + " must lie ahead (+z) of the start at z -80");
+            Error("checkPoints[1] at z " + Num(cp1.z) + " must lie ahead (+z) of the start at z -80");
         float lap = 0.0f;
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            Engine::Vector3 d = loop[(i + 1) % loop.size()] - loop[i];
+        for (std::size_t i = 0; i < loop_.size(); ++i) {
+            Engine::Vector3 d = loop_[(i + 1) % loop_.size()] - loop_[i];
             d.y = 0.0f;
             lap += glm::length(d);
         }
         if (lap / 13.0f > 40.0f || lap / 30.0f < 10.0f)
-            warn("a lap is " + Num(lap) + " units: " + Num(lap / 30.0f) + " to " + Num(lap / 13.0f) +
+            Warn("a lap is " + Num(lap) + " units: " + Num(lap / 30.0f) + " to " + Num(lap / 13.0f) +
                  " seconds at speeds 30 to 13");
     }
 
-    // ---- camera ----
-    if (!md.cameraTurnPoint)
-        error("cameraTurnPoint is not set");
-    else if (!md.CameraTurnCheckPoint() || !TriggerOf(md.cameraTurnPoint->gameObject()))
-        error("cameraTurnPoint " + Path(md.cameraTurnPoint) + " needs a CheckPoint and a trigger box collider");
-    if (!md.upperEdgePoint || !md.lowerEdgePoint)
-        error("upperEdgePoint and lowerEdgePoint must both be set");
-    else if (md.upperEdgePoint->position().z <= md.lowerEdgePoint->position().z)
-        error("upperEdgePoint (far end) must lie at a larger z than lowerEdgePoint (near end)");
+    void CheckCamera() {
+        if (!md_.cameraTurnPoint)
+            Error("cameraTurnPoint is not set");
+        else if (!md_.CameraTurnCheckPoint() || !TriggerOf(md_.cameraTurnPoint->gameObject()))
+            Error("cameraTurnPoint " + Path(md_.cameraTurnPoint) + " needs a CheckPoint and a trigger box collider");
+        if (!md_.upperEdgePoint || !md_.lowerEdgePoint)
+            Error("upperEdgePoint and lowerEdgePoint must both be set");
+        else if (md_.upperEdgePoint->position().z <= md_.lowerEdgePoint->position().z)
+            Error("upperEdgePoint (far end) must lie at a larger z than lowerEdgePoint (near end)");
+    }
 
-    // ---- rest routes and passenger points ----
-    auto route = [&](const char* name, const std::vector<Engine::Transform*>& r) {
-        if (r.empty()) error(std::string(name) + ": needs at least one point for a continue to work");
-        for (std::size_t i = 0; i < r.size(); ++i)
-            if (!r[i]) error(std::string(name) + "[" + std::to_string(i) + "] is not set");
-    };
-    route("gotoGSRoute", md.gotoGSRoute);
-    route("returnFromGSRoute", md.returnFromGSRoute);
-    if (!md.passengerSpwnPoint) error("passengerSpwnPoint is not set");
-    if (!md.getOffPoint)
-        error("getOffPoint is not set");
-    else if (std::fabs(md.getOffPoint->position().x) > 5.0f)
-        warn("getOffPoint is at x " + Num(md.getOffPoint->position().x) +
-             "; the score labels stand at world x = 0, keep it near there");
+    void CheckRestRoutesAndPassengerPoints() {
+        auto route = [&](const char* name, const std::vector<Engine::Transform*>& r) {
+            if (r.empty()) Error(std::string(name) + ": needs at least one point for a continue to work");
+            for (std::size_t i = 0; i < r.size(); ++i)
+                if (!r[i]) Error(std::string(name) + "[" + std::to_string(i) + "] is not set");
+        };
+        route("gotoGSRoute", md_.gotoGSRoute);
+        route("returnFromGSRoute", md_.returnFromGSRoute);
+        if (!md_.passengerSpwnPoint) Error("passengerSpwnPoint is not set");
+        if (!md_.getOffPoint)
+            Error("getOffPoint is not set");
+        else if (std::fabs(md_.getOffPoint->position().x) > 5.0f)
+            Warn("getOffPoint is at x " + Num(md_.getOffPoint->position().x) +
+                 "; the score labels stand at world x = 0, keep it near there");
+    }
 
-    // ---- lanes and lights ----
-    const bool trafficLightRegistered = Engine::TemplateRegistry::Find("Mirth.Game.TrafficLight") != nullptr;
-    if (md.laneDatas.empty()) warn("laneDatas: no cross-traffic lanes");
-    for (std::size_t i = 0; i < md.laneDatas.size(); ++i) {
-        const LaneData& lane = md.laneDatas[i];
-        std::string at = "laneDatas[" + std::to_string(i) + "]: ";
-        if (lane.edgePoints.size() != 2) {
-            error(at + "needs exactly 2 edge points, has " + std::to_string(lane.edgePoints.size()));
-            continue;
-        }
-        int starts = 0;
-        bool good = true;
-        for (auto* t : lane.edgePoints) {
-            auto* e = t ? t->gameObject()->GetComponent<LaneEdgePoint>() : nullptr;
-            if (!e) {
-                error(at + "an edge point is not set or carries no LaneEdgePoint");
-                good = false;
+    void CheckLanesAndLights() {
+        const bool trafficLightRegistered = Engine::TemplateRegistry::Find("Mirth.Game.TrafficLight") != nullptr;
+        if (md_.laneDatas.empty()) Warn("laneDatas: no cross-traffic lanes");
+        for (std::size_t i = 0; i < md_.laneDatas.size(); ++i) {
+            const LaneData& lane = md_.laneDatas[i];
+            std::string at = "laneDatas[" + std::to_string(i) + "]: ";
+            if (lane.edgePoints.size() != 2) {
+                Error(at + "needs exactly 2 edge points, has " + std::to_string(lane.edgePoints.size()));
                 continue;
             }
-            starts += e->IsStart() ? 1 : 0;
-            auto* box = t->gameObject()->GetComponent<Engine::BoxCollider>();
-            if (!box || !box->isTrigger()) error(at + "edge point " + Path(t) + " has no trigger box collider");
-            if (!e->IsStart() && box && !box->enabled()) error(at + "end point " + Path(t) + " has its collider off");
-            if (t->gameObject()->layer() != PhysicsLayers::LaneTrigger)
-                error(at + "edge point " + Path(t) + " must be on PhysicsLayers::LaneTrigger (" +
-                      std::to_string(PhysicsLayers::LaneTrigger) + ") to see vehicles");
-        }
-        if (!good) continue;
-        if (starts != 1) error(at + "needs exactly one start edge point (isStart), has " + std::to_string(starts));
-        if (lane.edgePoints[0]->position().x <= lane.edgePoints[1]->position().x)
-            error(at + "list the +x end first (the spawner reads the direction from the first edge point)");
-        if (!lane.trafficLight) {
-            error(at + "trafficLight is not set (the spawner stops vehicles by it)");
-        } else {
-            if (std::find(md.trafficLights.begin(), md.trafficLights.end(), lane.trafficLight) == md.trafficLights.end())
-                error(at + "trafficLight " + Path(lane.trafficLight) + " is missing from trafficLights, so it never changes");
+            int starts = 0;
+            bool good = true;
+            for (auto* t : lane.edgePoints) {
+                auto* e = t ? t->gameObject()->GetComponent<LaneEdgePoint>() : nullptr;
+                if (!e) {
+                    Error(at + "an edge point is not set or carries no LaneEdgePoint");
+                    good = false;
+                    continue;
+                }
+                starts += e->IsStart() ? 1 : 0;
+                auto* box = t->gameObject()->GetComponent<Engine::BoxCollider>();
+                if (!box || !box->isTrigger()) Error(at + "edge point " + Path(t) + " has no trigger box collider");
+                if (!e->IsStart() && box && !box->enabled()) Error(at + "end point " + Path(t) + " has its collider off");
+                if (t->gameObject()->layer() != PhysicsLayers::LaneTrigger)
+                    Error(at + "edge point " + Path(t) + " must be on PhysicsLayers::LaneTrigger (" +
+                          std::to_string(PhysicsLayers::LaneTrigger) + ") to see vehicles");
+            }
+            if (!good) continue;
+            if (starts != 1) Error(at + "needs exactly one start edge point (isStart), has " + std::to_string(starts));
+            if (lane.edgePoints[0]->position().x <= lane.edgePoints[1]->position().x)
+                Error(at + "list the +x end first (the spawner reads the direction from the first edge point)");
+            if (!lane.trafficLight) {
+                Error(at + "trafficLight is not set (the spawner stops vehicles by it)");
+                continue;
+            }
+            if (std::find(md_.trafficLights.begin(), md_.trafficLights.end(), lane.trafficLight) == md_.trafficLights.end())
+                Error(at + "trafficLight " + Path(lane.trafficLight) + " is missing from trafficLights, so it never changes");
             if (trafficLightRegistered) {
                 bool has = false;
                 for (auto& c : lane.trafficLight->components())
                     has = has || Engine::TemplateRegistry::NameOf(*c) == "Mirth.Game.TrafficLight";
-                if (!has) error(at + "trafficLight " + Path(lane.trafficLight) + " carries no Mirth.Game.TrafficLight");
+                if (!has) Error(at + "trafficLight " + Path(lane.trafficLight) + " carries no Mirth.Game.TrafficLight");
             }
         }
+        if (!md_.laneDatas.empty() && md_.laneDatas.size() < 4) Warn("fewer than 4 cross-traffic lanes");
     }
-    if (!md.laneDatas.empty() && md.laneDatas.size() < 4) warn("fewer than 4 cross-traffic lanes");
 
-    // ---- tagged volumes ----
-    struct Tagged {
-        std::vector<Engine::GameObject*> objects;
-    };
-    std::map<std::string, Tagged> byTag;
-    Walk(map, [&](Engine::GameObject* o) {
-        if (!IsKnownTag(o->tag())) error("object " + Path(o) + " has the unknown tag \"" + o->tag() + "\"");
-        byTag[o->tag()].objects.push_back(o);
-    });
-    auto volumes = [&](std::string_view tag, int layer, std::size_t atLeast) {
-        auto& list = byTag[std::string(tag)].objects;
+    void CollectTags() {
+        Walk(map_, [&](Engine::GameObject* o) {
+            if (!IsKnownTag(o->tag())) Error("object " + Path(o) + " has the unknown tag \"" + o->tag() + "\"");
+            byTag_[o->tag()].push_back(o);
+        });
+    }
+
+    // The objects of a tag, each with an enabled trigger on the given layer, at least atLeast of them.
+    std::vector<Engine::GameObject*> Volumes(std::string_view tag, int layer, std::size_t atLeast) {
+        auto& list = byTag_[std::string(tag)];
         if (list.size() < atLeast)
-            error("needs at least " + std::to_string(atLeast) + " trigger(s) tagged \"" + std::string(tag) + "\", has " +
+            Error("needs at least " + std::to_string(atLeast) + " trigger(s) tagged \"" + std::string(tag) + "\", has " +
                   std::to_string(list.size()));
         for (auto* o : list) {
             auto* box = TriggerOf(o);
-            if (!box || !box->enabled()) error("\"" + std::string(tag) + "\" object " + Path(o) + " has no enabled trigger box");
+            if (!box || !box->enabled()) Error("\"" + std::string(tag) + "\" object " + Path(o) + " has no enabled trigger box");
             if (o->layer() != layer)
-                error("\"" + std::string(tag) + "\" object " + Path(o) + " is on layer " + std::to_string(o->layer()) +
+                Error("\"" + std::string(tag) + "\" object " + Path(o) + " is on layer " + std::to_string(o->layer()) +
                       ", expected " + std::to_string(layer));
         }
         return list;
-    };
-    auto onAreas = volumes(GameSceneTagList::GetOnArea, PhysicsLayers::Area, 1);
-    auto offAreas = volumes(GameSceneTagList::GetOffArea, PhysicsLayers::Area, 1);
-    auto winds = volumes(GameSceneTagList::Wind, PhysicsLayers::Area, 1);
-    auto tutorials = volumes(GameSceneTagList::StopTutorialPoint, PhysicsLayers::Area, 1);
-    volumes(GameSceneTagList::StopLine, PhysicsLayers::LaneTrigger, md.laneDatas.empty() ? 0 : 1);
-    volumes(GameSceneTagList::InterSection, PhysicsLayers::LaneTrigger, md.laneDatas.empty() ? 0 : 1);
-    if (winds.size() < 2) warn("only " + std::to_string(winds.size()) + " wind zone(s)");
-    if (md.windArea && std::find(winds.begin(), winds.end(), md.windArea->gameObject()) == winds.end())
-        error("windArea " + Path(md.windArea->gameObject()) + " is not tagged \"Wind\"");
+    }
 
-    auto& grounds = byTag[std::string(GameSceneTagList::Ground)].objects;
-    bool solidGround = false;
-    for (auto* o : grounds)
-        for (auto* c : o->GetComponents<Engine::BoxCollider>()) solidGround = solidGround || !c->isTrigger();
-    if (!solidGround) error("no solid box collider tagged \"Ground\" (the taxi and the traffic rest on it)");
+    void CheckTaggedVolumes() {
+        onAreas_ = Volumes(GameSceneTagList::GetOnArea, PhysicsLayers::Area, 1);
+        offAreas_ = Volumes(GameSceneTagList::GetOffArea, PhysicsLayers::Area, 1);
+        winds_ = Volumes(GameSceneTagList::Wind, PhysicsLayers::Area, 1);
+        tutorials_ = Volumes(GameSceneTagList::StopTutorialPoint, PhysicsLayers::Area, 1);
+        Volumes(GameSceneTagList::StopLine, PhysicsLayers::LaneTrigger, md_.laneDatas.empty() ? 0 : 1);
+        Volumes(GameSceneTagList::InterSection, PhysicsLayers::LaneTrigger, md_.laneDatas.empty() ? 0 : 1);
+        if (winds_.size() < 2) Warn("only " + std::to_string(winds_.size()) + " wind zone(s)");
+        if (md_.windArea && std::find(winds_.begin(), winds_.end(), md_.windArea->gameObject()) == winds_.end())
+            Error("windArea " + Path(md_.windArea->gameObject()) + " is not tagged \"Wind\"");
+    }
+
+    void CheckGround() {
+        bool solidGround = false;
+        for (auto* o : byTag_[std::string(GameSceneTagList::Ground)])
+            for (auto* c : o->GetComponents<Engine::BoxCollider>()) solidGround = solidGround || !c->isTrigger();
+        if (!solidGround) Error("no solid box collider tagged \"Ground\" (the taxi and the traffic rest on it)");
+    }
 
     // Areas lie on the route, in driving order: the stop tutorial before the boarding area.
-    if (loop.size() >= 2 && loop.size() == md.checkPoints.size()) {
+    void CheckAreasLieOnTheRoute() {
+        if (!LoopComplete()) return;
         // Arc positions measured from check point 1, where a lap begins.
-        std::vector<Engine::Vector3> fromCp1(loop.begin() + 1, loop.end());
-        fromCp1.push_back(loop[0]);
+        std::vector<Engine::Vector3> fromCp1(loop_.begin() + 1, loop_.end());
+        fromCp1.push_back(loop_[0]);
         auto onRoute = [&](Engine::GameObject* o, const char* what) -> float {
             auto* box = TriggerOf(o);
             if (!box) return -1.0f;
             auto [s, d] = RoutePosition(fromCp1, box->GetWorldBox().center);
             auto wb = box->GetWorldBox();
             float reach = std::max(wb.halfExtents.x, wb.halfExtents.z) + 0.5f;
-            if (d > reach) error(std::string(what) + " " + Path(o) + " lies " + Num(d) + " off the route; the taxi never enters it");
+            if (d > reach) Error(std::string(what) + " " + Path(o) + " lies " + Num(d) + " off the route; the taxi never enters it");
             return s;
         };
         float on = -1.0f;
-        for (auto* o : onAreas) on = onRoute(o, "boarding area");
-        for (auto* o : offAreas) onRoute(o, "drop-off area");
-        for (auto* o : winds) onRoute(o, "wind zone");
-        for (auto* o : tutorials) {
+        for (auto* o : onAreas_) on = onRoute(o, "boarding area");
+        for (auto* o : offAreas_) onRoute(o, "drop-off area");
+        for (auto* o : winds_) onRoute(o, "wind zone");
+        for (auto* o : tutorials_) {
             float t = onRoute(o, "stop-tutorial point");
             if (on >= 0.0f && t >= 0.0f && t > on)
-                error("stop-tutorial point " + Path(o) + " comes after the boarding area on the route");
+                Error("stop-tutorial point " + Path(o) + " comes after the boarding area on the route");
         }
-        if (md.passengerSpwnPoint) {
-            for (auto* o : onAreas) {
+        if (md_.passengerSpwnPoint) {
+            for (auto* o : onAreas_) {
                 auto* box = TriggerOf(o);
-                if (box && Contains(box->GetWorldBox(), md.passengerSpwnPoint->position()))
-                    warn("passengerSpwnPoint stands inside the boarding area");
+                if (box && Contains(box->GetWorldBox(), md_.passengerSpwnPoint->position()))
+                    Warn("passengerSpwnPoint stands inside the boarding area");
             }
         }
     }
 
-    // ---- time-of-day dressing ----
-    if (!provider->ViewManager()) {
-        warn("viewManager is not set: the map does not change with the time of day");
-    } else {
-        auto* vm = provider->ViewManager();
-        if (!vm->eveningAndNightObjects) warn("viewManager.eveningAndNightObjects is not set");
+    void CheckTimeOfDayDressing() {
+        auto* vm = provider_.ViewManager();
+        if (!vm) {
+            Warn("viewManager is not set: the map does not change with the time of day");
+            return;
+        }
+        if (!vm->eveningAndNightObjects) Warn("viewManager.eveningAndNightObjects is not set");
         for (std::size_t i = 0; i < vm->shopObjectInfos.size(); ++i) {
             const auto& info = vm->shopObjectInfos[i];
             if (!info.noonTexture || !info.eveningNightTexture)
-                error("viewManager.shopObjectInfos[" + std::to_string(i) + "] needs both textures");
-            if (info.renderers.empty()) warn("viewManager.shopObjectInfos[" + std::to_string(i) + "] has no renderers");
+                Error("viewManager.shopObjectInfos[" + std::to_string(i) + "] needs both textures");
+            if (info.renderers.empty()) Warn("viewManager.shopObjectInfos[" + std::to_string(i) + "] has no renderers");
         }
     }
+
+    Engine::GameObject* map_;
+    const MapDataProvidor& provider_;
+    const MapData& md_;
+    const MapCheckOptions& options_;
+    MapCheckResult& res_;
+    std::vector<Engine::Vector3> loop_;
+    std::map<std::string, std::vector<Engine::GameObject*>> byTag_;
+    std::vector<Engine::GameObject*> onAreas_, offAreas_, winds_, tutorials_;
+};
+
+}  // namespace
+
+MapCheckResult CheckMap(Engine::GameObject* map, const MapCheckOptions& options) {
+    MapCheckResult res;
+    MapDataProvidor* provider = MapDataProvidor::Find(map);
+    if (!provider) {
+        res.errors.push_back("no Mirth.Game.MapDataProvidor on the map or below it");
+        return res;
+    }
+    MapChecker(map, *provider, options, res).Run();
     return res;
 }
 

@@ -1,15 +1,15 @@
 #include "Game/Map/MapScript.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Render/RenderTemplates.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Texture.h"
-#include "Game/Map/EngineComponentReaders.h"
 
 namespace Mirth::Game {
 
 void ReadJson(Engine::JsonReader& r, MapPanels& out) {
     std::vector<Engine::MaterialPtr> materials;
-    r.Array("materials", materials, [](Engine::JsonReader& e, Engine::MaterialPtr& m) { m = ReadMaterial(e); });
+    r.Array("materials", materials, [](Engine::JsonReader& e, Engine::MaterialPtr& m) { m = Engine::ReadMaterial(e); });
     out.materials = std::move(materials);
 }
 

@@ -17,7 +17,7 @@ namespace Mirth::Game {
 enum class RoadType : std::int32_t { Plain = 0, Dotted = 1, Stripe = 2, Line = 3 };
 
 // Road materials indexed by RoadType (ground kinds may follow). JSON: { "materials": [ material,
-// ... ] } with materials as EngineComponentReaders.h reads them.
+// ... ] } with materials as Engine/Render/RenderTemplates.h reads them.
 struct MapPanels : Engine::DataAsset {
     std::vector<Engine::MaterialPtr> materials;
     const std::vector<Engine::MaterialPtr>& Materials() const { return materials; }

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "Engine/Animation/Animator.h"
+#include "Engine/Physics/PhysicsTemplates.h"
+#include "Engine/Render/RenderTemplates.h"
 #include "Engine/Templates/Templates.h"
-#include "Game/Map/EngineComponentReaders.h"
 #include "Game/Passengers/PassengerCharacter.h"
 #include "Game/Passengers/PassengerManager.h"
 #include "Game/Passengers/PassengerPenaltyUiManager.h"
@@ -14,7 +15,8 @@
 namespace Mirth::Game {
 
 void RegisterPassengerComponents() {
-    RegisterEngineComponentReaders();
+    Engine::RegisterPhysicsComponents();
+    Engine::RegisterRenderComponents();
     RegisterGameUIComponents();
     if (!Engine::TemplateRegistry::Find("Animator")) {
         Engine::TemplateRegistry::Register<Engine::Animator>(

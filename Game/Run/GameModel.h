@@ -3,19 +3,20 @@
 #include <optional>
 #include <string>
 
+#include "Common/Device/ScreenLayout.h"
 #include "Engine/Core/Math.h"
 
 namespace Mirth {
 
 class GameModel {
 public:
-    static inline const Engine::Vector2 IdealScreenSize{1334.0f, 750.0f};
-    static inline const Engine::Vector2 MaxScreenSize{1624.0f, 750.0f};
+    static inline const Engine::Vector2 IdealScreenSize{ScreenLayout::IdealWidth, ScreenLayout::Height};
+    static inline const Engine::Vector2 MaxScreenSize{ScreenLayout::MaxWidth, ScreenLayout::Height};
     static constexpr int MaxResolutionSize = 1334;
     static constexpr int FrameRate = 30;
 
-    static float IdealAspectRate() { return IdealScreenSize.x / IdealScreenSize.y; }
-    static float MaxAspectRate() { return MaxScreenSize.x / MaxScreenSize.y + 0.001f; }
+    static float IdealAspectRate() { return ScreenLayout::IdealAspectRate(); }
+    static float MaxAspectRate() { return ScreenLayout::MaxAspectRate(); }
 
     // Absent until set.
     static const std::optional<std::string>& ResourceServerAddress() { return state().resourceServerAddress; }

@@ -1,4 +1,7 @@
 #include "Game/Scene/GameScene.h"
+#include "Game/UI/GameUiAnalytics.h"
+
+#include <cstdio>
 
 #include <algorithm>
 
@@ -85,6 +88,7 @@ void GameScene::Initialize(std::function<void()> callBackOnLoaded) {
         return;
     }
     initialized_ = true;
+    if (auto* data = dynamic_cast<const Common::SceneManage::GameSceneData*>(SceneData().get())) stageId = data->StageID;
     // The clock is the runtime's and outlives the scene: a scene left while paused (or with a
     // debug window open) would otherwise hold the next run's count-down forever.
     Engine::Time::SetTimeScale(1.0f);
@@ -444,8 +448,14 @@ void GameScene::ShowResult() {
 
 void GameScene::Save(std::vector<std::int32_t>& unlockSkins, const std::function<void()>& action) {
     auto& info = Info();
+    Common::Save::RunResultHooks hooks;
+    hooks.sendSkinUnlockEvent = [](std::int32_t skinId) {
+        char skin[32];
+        std::snprintf(skin, sizeof skin, "Skin%02d", skinId);
+        GameUiAnalytics::Send("TitleScene", "SkinUnlock", std::string(skin));
+    };
     Common::Save::SaveDataManager::AddRunResult(info.GetCoin().Value(), info.PassengerCount().Value(), skinMaster,
-                                                unlockSkins, {}, action);
+                                                unlockSkins, hooks, action);
 }
 
 }  // namespace Mirth::Game

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/Save/SaveDataManager.h"
+#include "Common/SceneManage/BaseScene.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Routine.h"
 #include "Engine/Rx/Rx.h"
@@ -32,7 +33,7 @@ class LightManager;
 class MapDataProvidor;
 class MapObjectViewManager;
 
-class GameScene : public Engine::Component {
+class GameScene : public Common::SceneManage::BaseScene {
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.GameScene";
     const char* TypeName() const override { return TypeFullName; }
@@ -59,11 +60,11 @@ public:
     GameTimer* countDownTimer = nullptr;
     // The skin master rows the end-of-run unlock examines.
     std::vector<Common::Save::SkinUnlockRow> skinMaster;
-    // The stage handed over as scene data; none plays the endless run.
+    // The stage of the run; the scene data's GameSceneData replaces it. None plays the endless run.
     std::optional<int> stageId;
 
     // Starts the run; callBackOnLoaded runs once loading and start-up are complete.
-    void Initialize(std::function<void()> callBackOnLoaded);
+    void Initialize(std::function<void()> callBackOnLoaded) override;
     // The run's speed model; null before loading finishes.
     PlayerInfo* GetPlayerInfo() const { return playerInfo.get(); }
     // Adds the finished run to the save record, fills unlockSkins with the skins it unlocked,

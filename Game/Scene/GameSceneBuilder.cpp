@@ -1,6 +1,8 @@
 #include "Game/Scene/GameSceneBuilder.h"
 
-#include "Common/Sound/SoundManager.h"
+#include "Common/MasterData/MasterDataManager.h"
+#include "Skin/SkinThumbnailMaster.h"
+#include "Skin/UnlockView.h"
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
@@ -40,6 +42,7 @@ namespace {
 constexpr const char* kSceneObject = "GameScene";
 constexpr const char* kTaxiObject = "PlayerController";
 constexpr const char* kCanvasObject = "GameSceneCanvas";
+constexpr const char* kSkinThumbnails = "DataAsset/Common/SkinThumbnailMaster";
 constexpr const char* kCameraTemplate = "Templates/Camera/GameCamera";
 
 // Scene data for the next load of "Game" (a retry hands over the run's stage).
@@ -71,6 +74,15 @@ ITaxiSide* DefaultTaxi(const GameSceneBuild&) {
 
 // The canvas from its template; a template that cannot be built leaves a canvas without panels
 // (the count-down panel comes from its own template), so the run still starts.
+// Skins unlocked at the end of the run are announced with the shop's popups and thumbnails.
+void AddUnlockView(GameSceneCanvas& canvas) {
+    auto* view = Engine::GameObject::Create("UnlockView", canvas.transform())->AddComponent<Skin::UnlockView>();
+    std::string error;
+    view->thumbnailMaster = Engine::Assets::Load<Skin::SkinThumbnailMaster>(kSkinThumbnails, &error);
+    if (!view->thumbnailMaster) Engine::Log::Warning("Game scene: " + error + "; unlock popups show no thumbnail");
+    canvas.unlockView = view;
+}
+
 IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     const std::string& address = build.options.canvasTemplate;
     std::string error;
@@ -78,6 +90,7 @@ IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     GameSceneCanvas* canvas = root ? root->GetComponent<GameSceneCanvas>() : nullptr;
     if (canvas) {
         root->SetName(kCanvasObject);
+        AddUnlockView(*canvas);
         return canvas;
     }
     Engine::Log::Error("Game scene: the canvas " + address + " could not be built (" +
@@ -137,7 +150,6 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     // Areas and check points see exactly one taxi collider; vehicles never flip the camera.
     PhysicsLayers::Apply();
     GameSceneObjects o;
-    Common::Sound::SoundManager::CreateInstance();
 
     // The rules of the run.
     Engine::GameObject* settings = Engine::GameObject::Create("GameSettingsProvider");
@@ -211,6 +223,10 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     s.blackBack = black;
     s.cameraController = o.camera;
     s.advertisement = o.advertisement;
+    // The locked skins the end of the run examines.
+    if (auto* masters = Common::MasterData::MasterDataManager::Instance()) {
+        if (auto* skins = masters->GetMaster(Common::MasterData::MasterData::SkinMaster)) s.skinMaster = skins->UnlockRows();
+    }
 
     if (options.autoInitialize) {
         GameScene* scene = o.scene;

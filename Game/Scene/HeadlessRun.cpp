@@ -79,8 +79,12 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;
     sceneOptions.parts = options.parts;
-    RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
-    runtime.scenes().LoadSceneNow(GameSceneName);
+    if (options.start) {
+        options.start(sceneOptions);
+    } else {
+        RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
+        runtime.scenes().LoadSceneNow(GameSceneName);
+    }
 
     int64_t frameLimit = options.frames.value_or(-1);
     int64_t tickLimit = options.seconds ? Engine::SecondsToTicks(*options.seconds) : -1;
@@ -114,6 +118,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             if (ResultShown(o)) break;
             // A run paused forever would never reach a game-time limit.
             if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
+            if (options.beforeFrame) options.beforeFrame();
             if (options.botActs) bot.Step(runtime, o, false);
             runtime.RunFrame(Engine::FrameTicks30);
             ++result.frames;
@@ -128,6 +133,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         Engine::Handle<GameScene> finished(o.scene);
         bool reloaded = false;
         for (int frame = 0; frame < 30 * 30 && !reloaded; ++frame) {
+            if (options.beforeFrame) options.beforeFrame();
             if (options.botActs) bot.Step(runtime, o, true);
             runtime.RunFrame(Engine::FrameTicks30);
             o = FindGameScene();

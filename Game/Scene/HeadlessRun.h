@@ -31,6 +31,10 @@ struct HeadlessRunOptions {
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
     // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
     GameSceneFactories parts;
+    // Loads the first scene; empty: "Game" is registered with these options and loaded at once.
+    std::function<void(const GameSceneOptions&)> start;
+    // Runs before every frame, bot or not (the app's runner taps the title's start button here).
+    std::function<void()> beforeFrame;
     // Told about each run as it ends, before the next one starts.
     std::function<void(const struct HeadlessRunResult&)> onRunEnd;
 };

@@ -26,7 +26,7 @@ PlayerCharacter* PlayerCharacterGenerator::Generate(int skinId) {
         }
     }
     if (!master) {
-        master = Engine::Assets::Load<TaxiViewTable>(TaxiViewTable::DefaultAddress, &error);
+        master = Engine::Assets::Load<TaxiViewMaster>(TaxiViewMaster::DefaultAddress, &error);
         if (!master) {
             Engine::Log::Error("PlayerCharacterGenerator: no look table: " + error);
             return nullptr;
@@ -45,7 +45,7 @@ PlayerCharacter* PlayerCharacterGenerator::Generate(int skinId) {
         return nullptr;
     }
 
-    const TaxiViewTable::Param* row = master->GetParam(skinId);
+    const TaxiViewMaster::Param* row = master->GetParam(skinId);
     if (!row) {
         Engine::Log::Error("PlayerCharacterGenerator: the look table " + master->assetAddress + " is empty");
         Engine::Destroy(body);
@@ -59,8 +59,7 @@ PlayerCharacter* PlayerCharacterGenerator::Generate(int skinId) {
         Engine::Destroy(body);
         return nullptr;
     }
-    if (auto texture = master->GetSkinTexture(skinId); texture && view->Renderer())
-        view->Renderer()->material()->SetMainTexture(texture);
+    if (auto texture = master->GetSkinTexture(skinId)) view->SetSkinTexture(texture);
 
     character->Initialize(*view, *row->setting);
     return character;

@@ -23,9 +23,9 @@ public:
 
     void ReadFields(Engine::TemplateFieldReader& r);
 
-    // Missing fields fall back to DefaultCharacterTemplate and TaxiViewTable::DefaultAddress.
+    // Missing fields fall back to DefaultCharacterTemplate and TaxiViewMaster::DefaultAddress.
     Engine::TemplateRef characterTemplate;
-    std::shared_ptr<TaxiViewTable> master;
+    std::shared_ptr<TaxiViewMaster> master;
 };
 
 }  // namespace Mirth::Game

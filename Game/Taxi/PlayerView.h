@@ -6,6 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Render/Texture.h"
 
 namespace Engine {
 class TemplateFieldReader;
@@ -25,6 +26,9 @@ public:
     Engine::ParticleSystem* WindParticle() const { return windParticle; }
     Engine::Renderer* Renderer() const { return renderer; }
     Engine::GameObject* TrailRoot() const { return trailRoot; }
+    // Dresses the model's paint in a skin texture: the main renderer and every renderer of the
+    // model that shares its material get one new copy of that material with the texture.
+    void SetSkinTexture(const Engine::TexturePtr& texture);
     // A new list of every particle system in sparkParticleRoot and its children.
     std::vector<Engine::ParticleSystem*> SparkParticles() const;
 

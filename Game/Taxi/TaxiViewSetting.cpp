@@ -13,7 +13,7 @@ void ReadJson(Engine::JsonReader& r, TaxiViewSetting& out) {
 }
 
 namespace {
-void ReadJson(Engine::JsonReader& r, TaxiViewTable::Param& out) {
+void ReadJson(Engine::JsonReader& r, TaxiViewMaster::Param& out) {
     r.Field("Id", out.id);
     r.Field("view", out.view);
     std::optional<std::string> texture;
@@ -37,12 +37,12 @@ void ReadJson(Engine::JsonReader& r, TaxiViewTable::Param& out) {
 }
 }  // namespace
 
-void ReadJson(Engine::JsonReader& r, TaxiViewTable& out) {
-    if (!r.Array("param", out.param, [](Engine::JsonReader& e, TaxiViewTable::Param& p) { ReadJson(e, p); })) return;
+void ReadJson(Engine::JsonReader& r, TaxiViewMaster& out) {
+    if (!r.Array("param", out.param, [](Engine::JsonReader& e, TaxiViewMaster::Param& p) { ReadJson(e, p); })) return;
     if (out.param.empty()) r.FailAt("param", "the look table needs at least one row (the fallback)");
 }
 
-const TaxiViewTable::Param* TaxiViewTable::GetParam(int skinId) const {
+const TaxiViewMaster::Param* TaxiViewMaster::GetParam(int skinId) const {
     for (const auto& p : param)
         if (p.id == skinId) return &p;
     if (param.empty()) return nullptr;
@@ -50,7 +50,13 @@ const TaxiViewTable::Param* TaxiViewTable::GetParam(int skinId) const {
     return &param.front();
 }
 
-Engine::TexturePtr TaxiViewTable::GetSkinTexture(int skinId) const {
+std::string TaxiViewMaster::GetSkinView(int skinId) const {
+    for (const auto& p : param)
+        if (p.id == skinId) return p.view;
+    return {};
+}
+
+Engine::TexturePtr TaxiViewMaster::GetSkinTexture(int skinId) const {
     const Param* p = GetParam(skinId);
     // A row without a texture of its own wears the first row's.
     if (p && p->texture.empty() && !param.empty()) p = &param.front();
@@ -59,10 +65,14 @@ Engine::TexturePtr TaxiViewTable::GetSkinTexture(int skinId) const {
     static const std::vector<std::string> extensions{".png"};
     auto path = Engine::Assets::Resolve(p->texture, &error, &extensions);
     if (!path) {
-        Engine::Log::Warning("TaxiViewTable: texture of skin " + std::to_string(skinId) + ": " + error);
+        Engine::Log::Warning("TaxiViewMaster: texture of skin " + std::to_string(skinId) + ": " + error);
         return nullptr;
     }
-    return Engine::Texture::LoadFile(path->string());
+    for (const auto& [address, texture] : loaded_)
+        if (address == p->texture) return texture;
+    Engine::TexturePtr texture = Engine::Texture::LoadFile(path->string());
+    if (texture) loaded_.emplace_back(p->texture, texture);
+    return texture;
 }
 
 }  // namespace Mirth::Game

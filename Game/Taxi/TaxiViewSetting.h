@@ -1,6 +1,7 @@
 // Per-look settings of the taxi: the height of the roof container on that model and the size
-// and centre of the crash trigger box; and the look table that maps a skin id to its look
-// (template, texture, settings), read from a data asset whose first row is the fallback.
+// and centre of the crash trigger box; and TaxiViewMaster, the table that maps a skin id to its
+// look (body model template, texture, settings), read from a data asset whose first row is the
+// fallback.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,13 +25,13 @@ public:
 
 void ReadJson(Engine::JsonReader& r, TaxiViewSetting& out);
 
-// The look table, one row per skin id:
+// The skin look table, one row per skin id (skins may share a body model and differ by texture):
 //   { "param": [ { "Id": 1, "view": "Templates/Taxi/Looks/Classic", "texture": "Textures/Taxi/Classic",
 //                  "setting": "DataAsset/Game/Taxi/ClassicSetting" or { inline fields } } ] }
 // "texture" may be null or absent (the look keeps its own material).
-class TaxiViewTable : public Engine::DataAsset {
+class TaxiViewMaster : public Engine::DataAsset {
 public:
-    static constexpr const char* DefaultAddress = "DataAsset/Game/Taxi/TaxiViewTable";
+    static constexpr const char* DefaultAddress = "DataAsset/Game/Taxi/TaxiViewMaster";
 
     struct Param {
         std::int32_t id = 0;
@@ -46,10 +47,16 @@ public:
     // The row's texture, loaded; a row without one (or an unknown id) gives the first row's. Null
     // when that has none either or it cannot be loaded (with a warning).
     Engine::TexturePtr GetSkinTexture(int skinId) const;
+    // The template address of the row's body model; empty when the id has no row.
+    std::string GetSkinView(int skinId) const;
 
     std::vector<Param> param;
+
+private:
+    // Each texture is read once; every look that wears it shares it.
+    mutable std::vector<std::pair<std::string, Engine::TexturePtr>> loaded_;
 };
 
-void ReadJson(Engine::JsonReader& r, TaxiViewTable& out);
+void ReadJson(Engine::JsonReader& r, TaxiViewMaster& out);
 
 }  // namespace Mirth::Game

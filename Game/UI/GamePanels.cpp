@@ -72,7 +72,7 @@ void GameUiNavigation::ChangeToTitleScene() {
         rt->scenes().LoadScene(kTitleSceneName);
         return;
     }
-    Engine::Log::Info("GameUiNavigation: this build has no title scene yet; the game scene is reloaded instead");
+    Engine::Log::Info("GameUiNavigation: no title scene is registered; the game scene is reloaded instead");
     ChangeToGameScene(std::nullopt);
 }
 

@@ -119,6 +119,7 @@ void GameSceneCanvas::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("stopTutorialUI", stopTutorialUI);
     r.OptionalRef("moveTutorialUI", moveTutorialUI);
     r.OptionalRef("tmpAddImg", tmpAddImg);
+    r.OptionalRef("unlockView", unlockView);
 }
 
 }  // namespace Mirth::Game

@@ -35,7 +35,7 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The canvas has no skin unlock panel: this keeps what the scene controller asked for and
+    // A layout may leave out the unlock popups: this keeps what the scene controller asked for and
     // logs what would have been shown.
     struct QuietUnlockView final : IUnlockView {
         void ShowPopup(const std::vector<int>& skinIds) override;
@@ -55,7 +55,8 @@ public:
     IFollowingTaxiPenaltyTimerUI& FollowingTaxiPenaltyTimerUI() override;
     IStopTutorialUI& StopTutorialUI() override;
     IMoveTutorialUI& MoveTutorialUI() override;
-    IUnlockView& UnlockView() override { return unlockView_; }
+    // The layout's unlock popups ("unlockView"), or the quiet one that only logs.
+    IUnlockView& UnlockView() override { return unlockView ? *unlockView : unlockView_; }
     // The continue panel's no-button stream.
     Engine::Rx::Observable<Unit> OnContinueNo();
 
@@ -69,7 +70,8 @@ public:
 
     // "countDownTemplate" (address, optional), "headerView", "gameEndUI", "pauseUI", "continueUI",
     // "brakeButtonUi" (required), "getScoreManager", "penaltyUi", "followingPenaltyTimer",
-    // "stopTutorialUI", "moveTutorialUI", "tmpAddImg" (optional).
+    // "stopTutorialUI", "moveTutorialUI", "tmpAddImg", "unlockView" (a component that announces
+    // unlocked skins) (optional).
     void ReadFields(Engine::TemplateFieldReader& r);
 
     std::string countDownTemplate = DefaultCountDownTemplate;
@@ -85,6 +87,7 @@ public:
     Mirth::Game::MoveTutorialUI* moveTutorialUI = nullptr;
     CountDownView* countDownView = nullptr;
     Engine::GameObject* tmpAddImg = nullptr;
+    IUnlockView* unlockView = nullptr;
 
 private:
     // Used where a panel is missing from the layout: nothing shows, the run goes on.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "BundleTestSupport.h"
+#include "Engine/Assets/Assets.h"
 #include "Framework/AssetBundle/BundleFile.h"
 #include "Framework/AssetBundle/CustomAssetBundleManifest.h"
 
@@ -42,7 +43,7 @@ Bytes Read(const fs::path& p) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const fs::path kGameAssets = fs::path(TAXI_SOURCE_DIR) / "Assets";
+const fs::path kGameAssets = Engine::Assets::DefaultRoot();
 
 }  // namespace
 

@@ -246,7 +246,7 @@ TEST_F(SoundTest, AFailedLoadIsLoggedPlaysNothingAndIsTriedAgainNextTime) {
     ASSERT_FALSE(QK::QKDebug::BasicLogObject().Logs().empty());
     EXPECT_EQ(QK::QKDebug::BasicLogObject().Logs().back(), "<color=red>DepotLoadに失敗しました。 path = Sound/SE/Chime</color>");
 
-    fs::copy_file(fs::path(TAXI_SOURCE_DIR) / "Assets/Sound/SE/GetOn.wav", root / "Sound/SE/Chime.wav");
+    fs::copy_file(Engine::Assets::DefaultRoot() / "Sound/SE/GetOn.wav", root / "Sound/SE/Chime.wav");
     manager->PlaySE("Chime", false, -1);
     rt->RunFrames(1);
     EXPECT_NE(SourcePlaying("Chime"), nullptr);

@@ -222,7 +222,15 @@ TEST(Assets, RootFromEnvironmentAndDefault) {
     ::setenv("TAXI_ASSETS_DIR", "/tmp/elsewhere", 1);
     EXPECT_EQ(Assets::Root(), std::filesystem::path("/tmp/elsewhere"));
     ::unsetenv("TAXI_ASSETS_DIR");
-    EXPECT_EQ(Assets::Root(), std::filesystem::path(TAXI_SOURCE_DIR) / "Assets");
+    // Without either, the content is found from the program's own place, not the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    const std::filesystem::path found = Assets::Root();
+    std::filesystem::current_path(before);
+    // The checkout's own content: this test's source sits beside it.
+    EXPECT_TRUE(std::filesystem::is_regular_file(found / ".." / "Tests/Engine/Assets/AssetsTest.cpp")) << found;
+    EXPECT_TRUE(found.is_absolute()) << found;
+    EXPECT_EQ(Assets::DefaultRoot(), found);
     // The repository's own built-in resource loads from the default root.
     EXPECT_TRUE(Assets::LoadBuiltin("QK.Basic.Config"));
 }

@@ -418,7 +418,7 @@ TEST(BundleAssets, TheGamesSoundAndDataLoadFromABundle) {
     TempDir data;
     AssetBundleUtil::SetPersistentDataPath(data.path());
     Engine::Audio::RegisterAssetLoader();
-    const fs::path assets = fs::path(TAXI_SOURCE_DIR) / "Assets";
+    const fs::path assets = Engine::Assets::DefaultRoot();
     auto read = [&](const char* address) {
         std::ifstream in(assets / address, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

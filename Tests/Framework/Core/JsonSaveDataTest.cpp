@@ -4,6 +4,7 @@
 
 #include "Framework/Core/Base64.h"
 #include "Framework/Core/Encrypter.h"
+#include "Engine/Assets/Assets.h"
 #include "Framework/Core/SaveStoreSettings.h"
 
 #include <gtest/gtest.h>
@@ -306,7 +307,7 @@ TEST_F(JsonSaveDataTest, KeyTextComesFromTheConfigurationAsset) {
 
 TEST_F(JsonSaveDataTest, TheShippedConfigurationHoldsAUsableKey) {
     QK::SaveStoreSettings::SetEncryptHashKeyProvider({});
-    QK::SaveStoreSettings::SetResourcesFolder(fs::path(TAXI_SOURCE_DIR) / "Assets" / "Resources");
+    QK::SaveStoreSettings::SetResourcesFolder(Engine::Assets::DefaultRoot() / "Resources");
     const std::string key = QK::SaveStoreSettings::EncryptHashKey();
     EXPECT_GE(key.size(), 16u);
     Record record;

@@ -1,6 +1,8 @@
 // The framework's shared bases: singletons, the dispose pattern and MessagePack records.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -47,10 +49,41 @@ TEST(SingletonComponent, CreateInstanceIsNamedAndSurvivesSceneLoads) {
     EXPECT_EQ(Manager::Instance(), m);
 }
 
+TEST(SingletonComponent, EachRuntimeHasItsOwnInstance) {
+    auto a = std::make_unique<Engine::Runtime>();
+    Manager* inA = Manager::CreateInstance();
+    auto b = std::make_unique<Engine::Runtime>();
+    EXPECT_EQ(Manager::Instance(), nullptr);  // B's, not A's
+    Manager* inB = Manager::CreateInstance();
+    EXPECT_NE(inB, inA);
+    {
+        Engine::Runtime::CurrentScope in(*a);
+        EXPECT_EQ(Manager::Instance(), inA);
+    }
+    a.reset();  // A's copy goes with A and leaves B's in place
+    EXPECT_EQ(Manager::Instance(), inB);
+}
+
 TEST(SingletonClass, CreatedOnFirstUseAndKept) {
     Counter::ResetInstanceForTests();
     Counter::Instance()->n = 4;
     EXPECT_EQ(Counter::Instance()->n, 4);
+}
+
+TEST(SingletonClass, EachRuntimeHasItsOwnObjectThatEndsWithIt) {
+    auto a = std::make_unique<Engine::Runtime>();
+    Counter::Instance()->n = 1;
+    {
+        Engine::Runtime b;
+        EXPECT_EQ(Counter::Instance()->n, 0);
+        Counter::Instance()->n = 2;
+        Engine::Runtime::CurrentScope in(*a);
+        EXPECT_EQ(Counter::Instance()->n, 1);
+    }
+    EXPECT_EQ(Counter::Instance()->n, 1);
+    a.reset();
+    Engine::Runtime c;
+    EXPECT_EQ(Counter::Instance()->n, 0);
 }
 
 namespace {

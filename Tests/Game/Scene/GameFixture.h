@@ -44,6 +44,8 @@ public:
         std::filesystem::create_directories(dataDir_);
         Engine::Prefs::Instance().Open(dataDir_);
         Common::Save::SaveDataManager::Reset();
+        // The app's start-up objects include the sound manager.
+        Common::Sound::SoundManager::CreateInstance();
 
         auto sceneOptions = options.scene;
         UseDoubles(sceneOptions, options.doubles, doubles_);

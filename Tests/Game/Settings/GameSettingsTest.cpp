@@ -285,7 +285,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "DataAsset");
-        fs::copy(fs::path(TAXI_SOURCE_DIR) / "Assets/DataAsset/Game", root / "DataAsset/Game");
+        fs::copy(Engine::Assets::DefaultRoot() / "DataAsset/Game", root / "DataAsset/Game");
         Engine::Assets::SetRoot(root);
     }
     void TearDown() override {

@@ -77,7 +77,7 @@ TEST(TaxiBody, AnUnknownSkinFallsBackToTheFirstLook) {
 
 TEST(TaxiBody, ALookWithoutItsOwnTextureWearsTheFirstLooksTexture) {
     Engine::Runtime rt;
-    TaxiViewTable table;
+    TaxiViewMaster table;
     table.param.resize(2);
     table.param[0].id = 1;
     table.param[0].texture = "Textures/Map/Grass";

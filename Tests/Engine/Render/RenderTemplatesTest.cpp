@@ -1,0 +1,99 @@
+// The engine's own template readers: physics and render components read from JSON, the material
+// and texture loaders, and the texture clamp rule.
+#include "Engine/Render/RenderTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Engine/Core/Runtime.h"
+#include "Engine/Physics/Physics.h"
+#include "Engine/Physics/PhysicsTemplates.h"
+#include "Engine/Render/Light.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/Templates/Templates.h"
+#include "Tests/Engine/Assets/TempAssets.h"
+
+namespace {
+
+class RenderTemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto png = Engine::Assets::DefaultRoot() / "Textures/Map/Grass.png";
+        for (const char* name : {"Textures/Road.png", "Textures/SignShop.png"}) {
+            std::filesystem::create_directories((assets.root() / name).parent_path());
+            std::filesystem::copy_file(png, assets.root() / name);
+        }
+        assets.Write("Materials/Brick.json", R"({"color": "#AA5533", "texture": "Textures/Road", "textureScale": [2, 3]})");
+    }
+    Engine::GameObject* Make(const char* json, std::string* error) {
+        auto tpl = Engine::Templates::Parse(nlohmann::json::parse(json), "test", error);
+        return tpl ? Engine::Templates::Instantiate(tpl, nullptr, error) : nullptr;
+    }
+    Engine::Runtime rt;
+    TestSupport::TempAssets assets;
+};
+
+TEST_F(RenderTemplatesTest, EngineComponentsReadTheirFields) {
+    Engine::RegisterPhysicsComponents();
+    Engine::RegisterRenderComponents();
+    std::string error;
+    auto* go = Make(R"({"name": "Box", "components": [
+        {"type": "BoxCollider", "size": [2, 1, 4], "center": [0, 0.5, 0], "isTrigger": true},
+        {"type": "Rigidbody", "mass": 1000, "constraints": ["FreezeRotation", "FreezePositionY"]},
+        {"type": "MeshFilter", "mesh": "Cube"},
+        {"type": "MeshRenderer", "material": "Materials/Brick"},
+        {"type": "Light", "lightType": "Point", "intensity": 2}]})", &error);
+    ASSERT_NE(go, nullptr) << error;
+    auto* box = go->GetComponent<Engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), Engine::Vector3(2, 1, 4));
+    EXPECT_TRUE(box->isTrigger());
+    auto* body = go->GetComponent<Engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->mass(), 1000.0f);
+    EXPECT_EQ(body->constraints(), Engine::FreezeRotation | Engine::FreezePositionY);
+    auto* renderer = go->GetComponent<Engine::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(renderer->sharedMaterial(), nullptr);
+    EXPECT_EQ(renderer->sharedMaterial()->name(), "Brick");
+    EXPECT_EQ(renderer->sharedMaterial()->mainTextureScale(), Engine::Vector2(2, 3));
+    ASSERT_NE(go->GetComponent<Engine::Light>(), nullptr);
+    EXPECT_FLOAT_EQ(go->GetComponent<Engine::Light>()->intensity(), 2.0f);
+}
+
+TEST_F(RenderTemplatesTest, BadFieldsFailTheLoadWithTheirPath) {
+    Engine::RegisterPhysicsComponents();
+    Engine::RegisterRenderComponents();
+    const struct {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"name": "A", "components": [{"type": "Rigidbody", "constraints": ["FreezeSideways"]}]})",
+         "unknown constraint \"FreezeSideways\""},
+        {R"({"name": "A", "components": [{"type": "MeshFilter", "mesh": "Teapot"}]})", "Teapot"},
+        {R"({"name": "A", "components": [{"type": "MeshRenderer", "material": 3}]})",
+         "expected a material address or object"},
+        {R"({"name": "A", "components": [{"type": "MeshRenderer", "material": {"texture": "Textures/None"}}]})",
+         "Textures/None"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::string error;
+        EXPECT_EQ(Make(c.json, &error), nullptr);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(RenderTemplatesTest, TexturesRepeatUnlessTheClampRuleKeepsTheirEdges) {
+    Engine::RegisterRenderComponents();
+    EXPECT_TRUE(Engine::Assets::Load<Engine::Texture>("Textures/SignShop")->desc().repeat);
+    // A rule replaces the loader (and what it loaded); a later call without one keeps it.
+    Engine::RegisterRenderComponents([](const Engine::AssetFile& f) { return f.name.rfind("Sign", 0) == 0; });
+    Engine::RegisterRenderComponents();
+    EXPECT_FALSE(Engine::Assets::Load<Engine::Texture>("Textures/SignShop")->desc().repeat);
+    EXPECT_TRUE(Engine::Assets::Load<Engine::Texture>("Textures/Road")->desc().repeat);
+}
+
+}  // namespace
