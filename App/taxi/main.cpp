@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/DemoScene.h"
@@ -26,6 +27,8 @@
 #include "Framework/Core/QKDebug.h"
 #include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
+#include "Game/Debug/DebugOptionsPanel.h"
+#include "Game/Debug/SROptions.h"
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Settings/GameSettings.h"
 
@@ -34,6 +37,12 @@ namespace {
 // What every run does before its first frame: open the preference storage and start the
 // API client (it creates and stores the device identifier; no request is sent).
 void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+    // --debug: the configuration as stored, with its debug mode on for this process.
+    if (o.debugMode && !QK::BasicConfig::Instance().IsDebugMode()) {
+        auto config = std::make_shared<QK::BasicConfig>(QK::BasicConfig::Instance());
+        config->isDebugMode = true;
+        QK::BasicConfig::Override(config);
+    }
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -53,6 +62,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         Engine::Log::Error("taxi: cannot replay input from " + o.replay);
     }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
+    // The debug options panel (debug mode only; F1 in the window).
+    SROptions::OnStartup();
     // The log viewer opens with a swipe of the primary finger (the mouse).
     QK::LogViewer::SetPointerSource([&runtime] {
         QK::LogViewer::PointerSample sample;
@@ -166,6 +177,9 @@ int RunWindowed(const App::Options& o) {
     app.callbacks.onVisibilityChanged = [](bool visible) {
         if (!visible) Mirth::Game::PauseGameSceneFromSystem();
     };
+    if (Mirth::Game::DebugOptionsPanel::Exists()) {
+        app.AddEventListener([](const SDL_Event& e) { Mirth::Game::DebugOptionsPanel::HandleEvent(e); });
+    }
     // The mouse is one finger; positions go through the letterboxed play area.
     Engine::Platform::ConnectTouchInput(app, runtime);
     BuildFirstScene(runtime);

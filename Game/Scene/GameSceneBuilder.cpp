@@ -10,6 +10,9 @@
 #include "Engine/Rx/Rx.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Graphic.h"
+#include "Framework/Core/BasicConfig.h"
+#include "Game/Debug/DebugComponents.h"
+#include "Game/Debug/DebugManager.h"
 #include "Game/Run/LightManager.h"
 #include "Game/Run/RunComponents.h"
 #include "Game/Scene/GameScene.h"
@@ -113,6 +116,7 @@ void RegisterGameSceneComponents() {
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();
+    RegisterDebugComponents();
 }
 
 GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
@@ -178,6 +182,11 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     rect->SetAnchorMax({1.0f, 1.0f});
     rect->SetSizeDelta({0.0f, 0.0f});
     black->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::Black());
+    // The debug menu over everything, with debug mode on only (Resources/QK.Basic.Config).
+    if (QK::BasicConfig::Instance().IsDebugMode() && o.canvas) {
+        o.debugManager = CreateDebugMenu(options.debugMenuTemplate, o.canvas->CanvasTransform(), o.scene,
+                                         o.camera ? o.camera->camera : nullptr);
+    }
 
     o.traffic = Make(parts.traffic, DefaultTraffic, build);
     o.passengers = Make(parts.passengers, DefaultPassengers, build);
@@ -245,6 +254,9 @@ GameSceneObjects FindGameScene() {
     o.lightManager = s.lightManager;
     o.sun = o.lightManager ? o.lightManager->directionalLight : nullptr;
     o.mapParent = s.mapParent;
+    if (o.canvas && o.canvas->CanvasTransform()) {
+        o.debugManager = o.canvas->CanvasTransform()->gameObject()->GetComponentInChildren<DebugManager>();
+    }
     return o;
 }
 

@@ -1,0 +1,16 @@
+#include "Game/Debug/DebugComponents.h"
+
+#include "Engine/Templates/Templates.h"
+#include "Engine/UI/UITemplates.h"
+#include "Game/Debug/DebugManager.h"
+#include "Game/Debug/SliderSet.h"
+
+namespace Mirth::Game {
+
+void RegisterDebugComponents() {
+    Engine::UI::RegisterUIComponents();
+    Engine::TemplateRegistry::Register<DebugManager>(DebugManager::TypeFullName);
+    Engine::TemplateRegistry::Register<SliderSet>(SliderSet::TypeFullName);
+}
+
+}  // namespace Mirth::Game
