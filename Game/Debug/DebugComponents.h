@@ -1,5 +1,5 @@
-// Registers the debug menu's template component types (Mirth.Game.DebugManager,
-// Mirth.Game.SliderSet). Safe to call more than once.
+// Registers the debug menus' template component types (Mirth.Game.DebugManager,
+// Mirth.Game.SliderSet, Mirth.Title.TitleDebugManager). Safe to call more than once.
 #pragma once
 
 namespace Mirth::Game {
