@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "App/taxi/DemoScene.h"
@@ -177,9 +176,7 @@ int RunWindowed(const App::Options& o) {
     app.callbacks.onVisibilityChanged = [](bool visible) {
         if (!visible) Mirth::Game::PauseGameSceneFromSystem();
     };
-    if (Mirth::Game::DebugOptionsPanel::Exists()) {
-        app.AddEventListener([](const SDL_Event& e) { Mirth::Game::DebugOptionsPanel::HandleEvent(e); });
-    }
+    Mirth::Game::DebugOptionsPanel::ListenForKey(app);
     // The mouse is one finger; positions go through the letterboxed play area.
     Engine::Platform::ConnectTouchInput(app, runtime);
     BuildFirstScene(runtime);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Engine/DebugGui/DebugGui.h"
+#include "Engine/Platform/Platform.h"
 
 namespace Mirth::Game {
 
@@ -100,6 +101,12 @@ bool DebugOptionsPanel::HandleEvent(const SDL_Event& event) {
     return true;
 }
 
+bool DebugOptionsPanel::ListenForKey(Engine::Platform::App& app) {
+    if (!Exists()) return false;
+    app.AddEventListener([](const SDL_Event& e) { HandleEvent(e); });
+    return true;
+}
+
 void DebugOptionsPanel::ResetForTests() {
     PanelState& s = S();
     if (s.window) Engine::DebugGui::Remove(s.window);
@@ -107,19 +114,23 @@ void DebugOptionsPanel::ResetForTests() {
 }
 
 void DebugOptionsPanel::Draw() {
+    ImGui::SetWindowPos(ImVec2(20.0f, 120.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetWindowSize(ImVec2(420.0f, 0.0f), ImGuiCond_FirstUseEver);
+    ImGui::PushItemWidth(200.0f);
     // A copy: an action may register containers while the panel is drawn.
     const std::vector<Container> containers = S().containers;
     std::string category;
     for (const Container& c : containers) {
         for (const DebugOption& o : c.options) {
             if (o.category != category) {
+                if (!category.empty()) ImGui::Separator();
                 category = o.category;
-                ImGui::Separator();
                 ImGui::TextUnformatted(category.c_str());
             }
             DrawOption(o);
         }
     }
+    ImGui::PopItemWidth();
 }
 
 }  // namespace Mirth::Game

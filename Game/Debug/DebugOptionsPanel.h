@@ -8,6 +8,10 @@
 
 union SDL_Event;
 
+namespace Engine::Platform {
+class App;
+}
+
 namespace Mirth::Game {
 
 // One entry of an options container, with what the panel shows for it.
@@ -48,6 +52,8 @@ public:
 
     // The panel's key: F1 pressed (not a key repeat) toggles it. True when the event was taken.
     static bool HandleEvent(const SDL_Event& event);
+    // Gives the window's events to HandleEvent, when the panel exists (debug mode); false otherwise.
+    static bool ListenForKey(Engine::Platform::App& app);
 
     // Drops every container and the window (tests).
     static void ResetForTests();

@@ -1,6 +1,9 @@
 // Renders the debug menu offscreen for a look at its layout, in debug mode:
-//   debug-menu-shot <closed|page1|page2|page3> out.png
+//   debug-menu-shot <closed|page1|page2|page3|options> out.png
 // The game scene is the app's; the debug button and the page button are pressed by object path.
+// "options" shows the debug options panel in a window on SDL's offscreen video driver.
+#include <SDL.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,9 +14,12 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Platform/Platform.h"
+#include "Engine/Render/GLBackend.h"
 #include "Engine/UI/Button.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Game/Debug/DebugManager.h"
+#include "Game/Debug/DebugOptionsPanel.h"
+#include "Game/Debug/SROptions.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameSceneBuilder.h"
 
@@ -22,14 +28,14 @@ using Phase = GameSceneEnums::Phase;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <closed|page1|page2|page3> out.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <closed|page1|page2|page3|options> out.png\n", argv[0]);
         return 2;
     }
     const std::string state = argv[1];
     int pageClicks = 0;
     if (state == "page2") pageClicks = 1;
     if (state == "page3") pageClicks = 2;
-    const bool open = state != "closed";
+    const bool open = state != "closed" && state != "options";
 
     auto config = std::make_shared<QK::BasicConfig>(QK::BasicConfig::Instance());
     config->isDebugMode = true;
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime rt(Engine::RuntimeSettings{.seed = 1, .screenWidth = 450, .screenHeight = 800});
     // A record in memory only (no preference folder is opened, nothing is written).
-    Mirth::Common::Save::SaveDataManager::SetSaveData({});
+    Mirth::Common::Save::SaveDataManager::SetSaveData(Mirth::Common::Save::TaxiJsonSaveData::Default());
     RegisterGameScene(rt.scenes(), {});
     rt.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
@@ -57,6 +63,20 @@ int main(int argc, char** argv) {
         menu->debugButton->Click();
         for (int i = 0; i < pageClicks; ++i) menu->nextButton->Click();
     });
+    if (state == "options") {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        Engine::Platform::App app;
+        Engine::Platform::AppConfig appConfig;
+        appConfig.fps = 1000;
+        if (!app.Open(appConfig)) return 1;
+        SROptions::OnStartup();
+        DebugOptionsPanel::Show();
+        for (int i = 0; i < 120; ++i) app.Step(rt);
+        const bool shot = Engine::Render::CaptureScreenshot(argv[2]);
+        app.Close();
+        std::printf("options: panel %s\n", DebugOptionsPanel::IsVisible() ? "shown" : "hidden");
+        return shot ? 0 : 1;
+    }
     bool ok = Engine::Platform::RunOffscreen(rt, 450, 800, 200, argv[2]);
     std::printf("%s: window %s, page %d, time scale %g\n", state.c_str(), menu->IsWindowOpen() ? "open" : "closed",
                 menu->currentPage, static_cast<double>(Engine::Time::timeScale()));
