@@ -1,5 +1,6 @@
 #include "Game/Debug/DebugManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/Core/GameObject.h"
@@ -143,7 +144,6 @@ void DebugManager::Start() {
 }
 
 void DebugManager::BindButtons() {
-    auto& info = Info();
     OnClick(cameraModeButton, "cameraModeButton", this, [this] { CycleCameraMode(); });
     OnClick(inActiveDebugButton, "inActiveDebugButton", this, [this] { SwitchOff(); });
     OnClick(defaultSettingsButton, "defaultSettingsButton", this, [this] { SetDefaultValue(); });
@@ -172,7 +172,6 @@ void DebugManager::BindButtons() {
     OnClick(getRestButton, "getRestButton", this, [] {
         Info().CurrentTime().SetValue(Info().CurrentTime().Value() + Settings().RuleSettings().RestIntervalTime());
     });
-    (void)info;
     RefreshLabels();
 }
 

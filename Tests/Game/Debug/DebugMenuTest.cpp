@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "Game/Debug/SliderSet.h"
 #include "Game/Taxi/PlayerInfo.h"
 #include "Tests/Game/Scene/GameFixture.h"
+#include "Tests/Support/LogCapture.h"
 
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
@@ -140,6 +142,20 @@ TEST_F(DebugMenuTest, AMenuPlacedInADebugOffSceneSwitchesItselfOff) {
     ASSERT_NE(stray, nullptr);
     game->Step(2);
     EXPECT_FALSE(stray->gameObject()->activeSelf());
+}
+
+TEST_F(DebugMenuTest, AMenuTemplateThatCannotBeBuiltIsReportedAndTheRunGoesOn) {
+    SetDebugMode(true);
+    TestSupport::LogCapture log;
+    GameFixtureOptions o = QuickRun();
+    o.scene.debugMenuTemplate = "Templates/UI/NoSuchDebugMenu";
+    game = std::make_unique<GameFixture>(o);
+    ASSERT_TRUE(game->StartDriving());
+    EXPECT_EQ(game->objects.debugManager, nullptr);
+    const bool named = std::any_of(log.errors.begin(), log.errors.end(), [](const std::string& e) {
+        return e.find("DebugManager") != std::string::npos && e.find("Templates/UI/NoSuchDebugMenu") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "no error names the debug menu's template";
 }
 
 TEST_F(DebugMenuTest, TheWindowStopsGameTimeAndClosingRestartsIt) {
