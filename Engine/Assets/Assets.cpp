@@ -229,6 +229,25 @@ std::shared_ptr<void> LoadErased(std::type_index type, std::string_view address,
     return result;
 }
 
+std::shared_ptr<void> LoadFileErased(std::type_index type, const AssetFile& file, std::string* error) {
+    auto& r = Reg();
+    LoaderFn fn;
+    {
+        std::lock_guard lock(r.mutex);
+        RegisterBuiltinLoaders();
+        auto lit = r.loaders.find(type);
+        if (lit == r.loaders.end()) {
+            if (error) *error = file.address + ": no asset loader registered for type " + type.name();
+            return nullptr;
+        }
+        fn = lit->second.fn;
+    }
+    std::string why;
+    std::shared_ptr<void> result = fn(file, &why);
+    if (!result && error) *error = Prefixed(file.address, why.empty() ? "loader failed" : why);
+    return result;
+}
+
 void ClearCache() {
     auto& r = Reg();
     std::lock_guard lock(r.mutex);

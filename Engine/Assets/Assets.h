@@ -182,6 +182,15 @@ std::shared_ptr<T> Load(std::string_view address, std::string* error = nullptr) 
     return std::static_pointer_cast<T>(LoadErased(std::type_index(typeid(T)), address, error));
 }
 
+// Runs the registered loader of T on a file that is not under the root (an entry unpacked from a
+// bundle): no address resolution and no cache. Null with *error set (not logged) on failure.
+std::shared_ptr<void> LoadFileErased(std::type_index type, const AssetFile& file, std::string* error);
+template <class T>
+std::shared_ptr<T> LoadFile(const AssetFile& file, std::string* error = nullptr) {
+    detail::EnsureJsonLoader<T>();
+    return std::static_pointer_cast<T>(LoadFileErased(std::type_index(typeid(T)), file, error));
+}
+
 // The parsed JSON of "<address>.json" (cached); null on error (logged, and in *error).
 std::shared_ptr<const nlohmann::json> LoadJson(std::string_view address, std::string* error = nullptr);
 // The bytes of the file (cached); null on error.

@@ -1,6 +1,8 @@
 #include "Engine/Platform/Device.h"
 
 #include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +19,7 @@ struct DeviceState {
     std::string clipboard;
     std::vector<std::string> urls;
     std::vector<int> vibrations;
+    std::optional<bool> connectivity;
 };
 
 DeviceState& D() {
@@ -97,6 +100,19 @@ void Device::Vibrate(int milliseconds) {
 }
 
 const std::vector<int>& Device::vibrations() { return D().vibrations; }
+
+bool Device::hasConnectivity() {
+    if (D().connectivity) return *D().connectivity;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a && !up; a = a->ifa_next) {
+        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return up;
+}
+void Device::SetConnectivity(std::optional<bool> connected) { D().connectivity = connected; }
 
 void Device::Reset() { D() = DeviceState{}; }
 

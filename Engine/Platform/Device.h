@@ -2,6 +2,7 @@
 // clipboard, opening a URL, vibration. Headless the values are fixed and the services record what
 // they were asked to do, so runs stay reproducible and tests can read them.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     // No vibration motor here: the request is recorded and logged.
     static void Vibrate(int milliseconds);
     static const std::vector<int>& vibrations();
+
+    // Whether the device has any network connectivity: a network interface other than loopback is
+    // up. SetConnectivity fixes the answer (a tool's offline switch, tests); nothing asks the system again.
+    static bool hasConnectivity();
+    static void SetConnectivity(std::optional<bool> connected);
 
     // Back to the headless defaults (tests).
     static void Reset();

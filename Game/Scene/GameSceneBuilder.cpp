@@ -17,6 +17,8 @@
 #include "Game/Run/RunComponents.h"
 #include "Game/Scene/GameScene.h"
 #include "Game/Scene/StandIns.h"
+#include "Game/Passengers/PassengerComponents.h"
+#include "Game/Passengers/PlayerPassengerMediator.h"
 #include "Game/Settings/GameSettings.h"
 
 #include "Engine/Templates/Templates.h"
@@ -92,10 +94,20 @@ IObstacleMediator* DefaultTraffic(const GameSceneBuild&) {
     return NewPart<NoTrafficObstacleMediator>("PlayerObstacleMediator");
 }
 
-IPassengerMediator* DefaultPassengers(const GameSceneBuild& build) {
-    auto* passengers = NewPart<StandInPassengerMediator>("PlayerPassengerMediator");
-    passengers->taxi = build.taxi;
-    return passengers;
+// The passenger side from its template (the mediator with the waiting line, and the penalty
+// labels' canvas); a template that cannot be built leaves a mediator without a line (logged).
+IPassengerMediator* DefaultPassengers(const GameSceneBuild&) {
+    std::string error;
+    std::vector<Engine::GameObject*> roots;
+    if (auto tpl = Engine::Templates::Load(PlayerPassengerMediator::DefaultTemplate, &error))
+        roots = Engine::Templates::InstantiateAll(*tpl, nullptr, &error);
+    auto* mediator = roots.empty() ? nullptr : roots[0]->GetComponent<PlayerPassengerMediator>();
+    if (mediator) return mediator;
+    Engine::Log::Error(std::string("Game scene: the passenger side ") + PlayerPassengerMediator::DefaultTemplate +
+                       " could not be built (" + (roots.empty() ? error : "no PlayerPassengerMediator on its root") +
+                       "); nobody waits at the stop");
+    for (auto* root : roots) Engine::DestroyImmediate(root);
+    return NewPart<PlayerPassengerMediator>("PlayerPassengerMediator");
 }
 
 IAdvertisement* DefaultAdvertisement(const GameSceneBuild&) {
@@ -116,6 +128,7 @@ void RegisterGameSceneComponents() {
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();
+    RegisterPassengerComponents();
     RegisterDebugComponents();
 }
 

@@ -79,6 +79,8 @@ public:
     virtual Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const = 0;
     // The fall penalty took coins.
     virtual Engine::Rx::Observable<Unit> OnPenaltyObservable() const = 0;
+    // Adds what the passengers did in the run to the headless runner's summary.
+    virtual void AddRunSummary(nlohmann::ordered_json& summary) const = 0;
 };
 
 // ---- the game canvas and its panels ----

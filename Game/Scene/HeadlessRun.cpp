@@ -94,6 +94,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
     if (o.taxi) o.taxi->AddRunSummary(s);
+    if (o.passengers) o.passengers->AddRunSummary(s);
     return result;
 }
 

@@ -27,7 +27,8 @@ struct HeadlessRunOptions {
 struct HeadlessRunResult {
     int64_t frames = 0;
     // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", then what the taxi adds (ITaxiSide::AddRunSummary).
+    // "result_shown", then what the taxi and the passengers add (ITaxiSide::AddRunSummary,
+    // IPassengerMediator::AddRunSummary: a "passengers" group).
     nlohmann::ordered_json summary;
 };
 

@@ -1,6 +1,5 @@
-// The game scene's default traffic, passenger and advertisement sides where the full part lives
-// elsewhere: no cross traffic, a passenger side that boards and pays whole groups, and
-// advertisements that play without an ad network. GameSceneBuilder.cpp names each one once, in
+// The game scene's default traffic and advertisement sides where the full part lives elsewhere:
+// no cross traffic, and advertisements that play without an ad network. GameSceneBuilder.cpp names each one once, in
 // its Default... functions.
 #pragma once
 #include <functional>
@@ -22,33 +21,6 @@ public:
     void DoFixedUpdate(float) override {}
     void OnReturnFromGS() override {}
     void OnSpanOfTimeChanged(GameSceneEnums::SpanOfTime) override {}
-};
-
-// The smallest delivery loop: a group of groupSize waits at the stop; the taxi entering the
-// boarding area takes all of them aboard boardSeconds later; the drop-off pays ScorePerPassenger
-// coins each (no tower, no layer bonus, no falls), counts them as delivered, shows one score
-// label and puts a new group at the stop.
-class StandInPassengerMediator : public Engine::Component, public IPassengerMediator {
-public:
-    static constexpr const char* TypeFullName = "Mirth.Game.StandInPassengerMediator";
-    const char* TypeName() const override { return TypeFullName; }
-
-    void Initialize(PlayerInfo*, PlayerCharacter*, const MapData&) override;
-    void DoFixedUpdate(float) override {}
-    void OnContinue() override {}
-    Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const override { return score_.AsObservable(); }
-    Engine::Rx::Observable<Unit> OnPenaltyObservable() const override { return Engine::Rx::Observable<Unit>::Never(); }
-
-    // The taxi whose area events it follows (wired by the builder).
-    ITaxiSide* taxi = nullptr;
-    int groupSize = 4;
-    double boardSeconds = 1.0;
-
-private:
-    void OnGetOn();
-    void OnGetOff();
-    Engine::Rx::EventStream<ScoreEvent> score_;
-    bool boardingPending_ = false;
 };
 
 // Advertisements without an ad network: each one "plays" for `frames` frames (frames run on at

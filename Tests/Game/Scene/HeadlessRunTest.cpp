@@ -43,6 +43,14 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         EXPECT_GT(s["check_points_passed"].get<int>(), 0);
         EXPECT_GT(s["score"].get<int>(), 0);
         EXPECT_TRUE(s.contains("laps"));
+        // What the passengers did, in one group.
+        ASSERT_TRUE(s.contains("passengers"));
+        const auto& p = s["passengers"];
+        EXPECT_EQ(p["delivered"], s["score"]);
+        EXPECT_GE(p["boarded"].get<int>(), p["delivered"].get<int>());
+        EXPECT_GE(p["drop_offs"].get<int>(), 1);
+        EXPECT_EQ(p["fallen"], 0);
+        EXPECT_GE(p["largest_tower"].get<int>(), 1);
     }
     GameSceneCommonInfo::ResetInstanceForTests();
     std::filesystem::remove_all(dir);

@@ -1,7 +1,6 @@
 // The game scene with the real taxi on the city map: the taxi's own triggers drive the
 // delivery cycle (boarding stop, restart tap, drop-off) and a real crash against an obstacle
-// box runs the continue flow. The passenger side is the scene's default one, which boards and
-// pays whole groups.
+// box runs the continue flow, with the scene's own passenger side boarding and paying.
 #include <gtest/gtest.h>
 
 #include "Engine/Assets/Assets.h"

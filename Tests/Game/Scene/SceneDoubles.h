@@ -77,6 +77,7 @@ public:
     void OnContinue() override { ++continueCount; }
     Engine::Rx::Observable<ScoreEvent> OnScoreObservable() const override { return score.AsObservable(); }
     Engine::Rx::Observable<Unit> OnPenaltyObservable() const override { return penalty.AsObservable(); }
+    void AddRunSummary(nlohmann::ordered_json&) const override {}
 
     Engine::Rx::EventStream<ScoreEvent> score;
     Engine::Rx::EventStream<Unit> penalty;
