@@ -25,9 +25,12 @@ std::string UsageText() {
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
            "  --data-dir DIR      folder of the saved preferences\n"
-           "  --screenshot FILE   render offscreen and write the last frame as PNG\n"
+           "  --screenshot FILE   render offscreen and write the last frame as PNG (--bot plays up to it)\n"
            "  --record FILE       record the input of every frame\n"
            "  --replay FILE       replay recorded input\n"
+           "  --ads MODE          advertisements: normal (panels that play out), instant (ready and\n"
+           "                      done at once), fail (every show fails), none (nothing loads);\n"
+           "                      default instant headless, normal in the window\n"
            "  --help              show this text\n"
            "Headless runs print a one-line JSON summary.\n";
 }
@@ -86,6 +89,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.record)) return r;
         } else if (a == "--replay") {
             if (!value(o.replay)) return r;
+        } else if (a == "--ads") {
+            if (!value(v)) return r;
+            if (v != "normal" && v != "instant" && v != "fail" && v != "none") {
+                r.error = "--ads wants normal, instant, fail or none, got '" + v + "'";
+                return r;
+            }
+            o.ads = v;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;

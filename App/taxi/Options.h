@@ -19,6 +19,9 @@ struct Options {
     std::string screenshot;
     std::string record;
     std::string replay;
+    // The local ad service's behaviour: "normal", "instant", "fail" or "none"; empty picks
+    // instant for headless runs and screenshots, normal for the window.
+    std::string ads;
     bool help = false;
 };
 

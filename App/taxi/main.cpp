@@ -9,7 +9,10 @@
 
 #include "App/taxi/DemoScene.h"
 #include "App/taxi/Options.h"
+#include "Common/Ads/AdServices.h"
+#include "Common/Ads/AdsStartup.h"
 #include "Engine/Audio/Audio.h"
+#include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
@@ -20,6 +23,7 @@
 #include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/Prefs.h"
+#include "Engine/UI/UIRenderer.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Framework/Core/LogViewer.h"
 #include "Framework/Core/PerformanceChecker.h"
@@ -33,9 +37,10 @@
 
 namespace {
 
-// What every run does before its first frame: open the preference storage and start the
-// API client (it creates and stores the device identifier; no request is sent).
-void StartServices(const App::Options& o, Engine::Runtime& runtime) {
+// What every run does before its first frame: open the preference storage, start the API client
+// (it creates and stores the device identifier; no request is sent) and start the advertising and
+// analytics services as the boot does (analytics.jsonl goes beside the preferences).
+void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
     // --debug: the configuration as stored, with its debug mode on for this process.
     if (o.debugMode && !QK::BasicConfig::Instance().IsDebugMode()) {
         auto config = std::make_shared<QK::BasicConfig>(QK::BasicConfig::Instance());
@@ -51,6 +56,11 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime) {
         }
     }
     QK::Network::NetworkManager::OnInitializeLoad();
+    Mirth::AdServicesSettings ads;
+    ads.dataFolder = o.dataDir;
+    ads.adMediation.mode = Mirth::ParseAdsMode(o.ads).value_or(defaultAds);
+    Mirth::AdServices::Configure(ads);
+    Mirth::StartAdvertisingAndAnalytics();
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     auto& input = runtime.GetService<Engine::InputSystem>();
@@ -117,7 +127,10 @@ int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed});
-    StartServices(o, runtime);
+    // No frame is shown: no UI draw list is built.
+    runtime.GetService<Engine::UI::UIRenderer>().SetEnabled(false);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
+    Engine::FrameTimes frameTimes(runtime);
     auto wallStart = std::chrono::steady_clock::now();
     int64_t fixedAtStart = runtime.clock().fixedStepCount;
     // The game scene, loaded directly, played to the limit (or to the result).
@@ -133,6 +146,11 @@ int RunHeadless(const App::Options& o) {
     summary["game_seconds"] = Engine::TicksToSeconds(runtime.clock().scaledTicks);
     summary["fixed_steps"] = runtime.clock().fixedStepCount - fixedAtStart;
     summary["wall_seconds"] = wall;
+    Engine::FrameTimeSummary ft = frameTimes.Summary();
+    summary["frame_ms_median"] = ft.medianMs;
+    summary["frame_ms_p99"] = ft.p99Ms;
+    summary["frame_ms_max"] = ft.maxMs;
+    summary["slowest_frame"] = ft.slowestFrame;
     summary["seed"] = o.seed;
     for (auto& [key, value] : game.summary.items()) summary[key] = value;
     summary["state_hash"] = StateHash(runtime, game.summary);
@@ -144,11 +162,14 @@ int RunHeadless(const App::Options& o) {
 int RunScreenshot(const App::Options& o) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime runtime(Engine::RuntimeSettings{.seed = o.seed, .screenWidth = 450, .screenHeight = 800});
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Instant);
     BuildFirstScene(runtime);
     int frames = o.frames ? *o.frames : 10;
     if (o.seconds) frames = static_cast<int>(*o.seconds * 30.0);
-    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot);
+    Mirth::Game::RunBot bot;
+    std::function<void()> beforeFrame;
+    if (o.bot) beforeFrame = [&bot, &runtime] { bot.BeforeFrame(runtime); };
+    bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot, beforeFrame);
     StopServices();
     if (!ok) {
         std::fprintf(stderr, "taxi: could not render the screenshot %s\n", o.screenshot.c_str());
@@ -165,7 +186,7 @@ int RunWindowed(const App::Options& o) {
         std::fprintf(stderr, "taxi: no window could be opened; use --headless\n");
         return 1;
     }
-    StartServices(o, runtime);
+    StartServices(o, runtime, Mirth::AdsMode::Normal);
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
     app.callbacks.onQuit = [] { StopServices(); };

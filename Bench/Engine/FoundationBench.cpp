@@ -40,6 +40,29 @@ void BM_RuntimeFrame2000Updates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_RuntimeFrame2000Updates);
+struct Idle : Engine::Component {};
+// Shaped like the city: thousands of components without per-frame work (renderers, filters,
+// panels) three levels deep, and a handful with an Update.
+void BM_RuntimeFrame7000Idle20Active(benchmark::State& state) {
+    Engine::Runtime rt;
+    Engine::GameObject* city = Engine::GameObject::Create("City");
+    for (int block = 0; block < 35; ++block) {
+        Engine::GameObject* b = Engine::GameObject::Create("Block", city->transform());
+        for (int panel = 0; panel < 50; ++panel) {
+            Engine::GameObject* p = Engine::GameObject::Create("Panel", b->transform());
+            p->AddComponent<Idle>();
+            Engine::GameObject* model = Engine::GameObject::Create("Model", p->transform());
+            model->AddComponent<Idle>();
+            model->AddComponent<Idle>();
+            model->AddComponent<Idle>();
+        }
+    }
+    for (int i = 0; i < 20; ++i) Engine::GameObject::Create("Active")->AddComponent<Trivial>();
+    rt.RunFrame();
+    for (auto _ : state) rt.RunFrame();
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_RuntimeFrame7000Idle20Active);
 
 struct Part : Engine::Component, Engine::TemplateComponent {
     float weight = 0;

@@ -63,4 +63,44 @@ void BM_PhysicsStep60Bodies20Triggers(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep60Bodies20Triggers)->Unit(benchmark::kMicrosecond);
 
+// Shaped like a run: one dynamic body (the taxi, with a trigger of its own) driving along a
+// road through forty static triggers (areas, check points, lane points).
+void BM_PhysicsStep1Body40Triggers(benchmark::State& state) {
+    Runtime rt;
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    auto* g = ground->AddComponent<BoxCollider>();
+    g->SetSize({100, 1, 240});
+    g->SetFriction(0);
+    GameObject* taxi = GameObject::Create("Taxi");
+    taxi->transform()->SetPosition({0, 0.8f, -110});
+    taxi->AddComponent<BoxCollider>()->SetSize({1.8f, 1.6f, 3.6f});
+    GameObject* crash = GameObject::Create("Crash", taxi->transform());
+    auto* sensor = crash->AddComponent<BoxCollider>();
+    sensor->SetSize({2.0f, 1.4f, 3.9f});
+    sensor->SetIsTrigger(true);
+    auto* rb = taxi->AddComponent<Rigidbody>();
+    rb->SetMass(1000);
+    rb->SetConstraints(FreezeRotation);
+    Counter* counter = taxi->AddComponent<Counter>();
+    for (int i = 0; i < 40; ++i) {
+        GameObject* area = GameObject::Create("Area");
+        area->transform()->SetPosition({static_cast<float>(i % 3) * 4.0f - 4.0f, 1, -100.0f + static_cast<float>(i) * 5.0f});
+        auto* box = area->AddComponent<BoxCollider>();
+        box->SetSize({6, 3, 3});
+        box->SetIsTrigger(true);
+    }
+    PhysicsWorld& world = rt.GetService<PhysicsWorld>();
+    rt.RunFrame(0);
+    world.Step();
+    for (auto _ : state) {
+        rb->SetVelocity({0, 0, 20});
+        Vector3 p = taxi->transform()->position();
+        if (p.z > 110) taxi->transform()->SetPosition({p.x, p.y, -110});
+        world.Step();
+    }
+    benchmark::DoNotOptimize(counter->events);
+}
+BENCHMARK(BM_PhysicsStep1Body40Triggers)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -78,6 +78,24 @@ void RenderCity(benchmark::State& state) {
     state.counters["culled"] = surface.backend().stats().culled;
 }
 
+// The baseline of a frame: a camera and nothing to draw (clear, present, read back).
+void BM_RenderEmptyFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Runtime rt;
+    Platform::OffscreenSurface surface;
+    if (!surface.Create(w, h)) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->AddComponent<Camera>();
+    rt.RunFrames(1);
+    surface.Render(rt);
+    for (auto _ : state) surface.Render(rt);
+}
+BENCHMARK(BM_RenderEmptyFrame)->Args({450, 800})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_RenderCity340Boxes(benchmark::State& state) { RenderCity(state); }
 // Args: width, height, wide (1: a camera that sees every box; 0: the game's diagonal long lens).
 BENCHMARK(BM_RenderCity340Boxes)

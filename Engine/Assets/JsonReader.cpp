@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -20,8 +21,7 @@ struct JsonReader::State {
 };
 
 JsonReader::JsonReader(const nlohmann::json& json, std::string source)
-    : json_(&json), state_(std::make_shared<State>()), path_("$"),
-      used_(std::make_shared<std::vector<std::string>>()) {
+    : json_(&json), state_(std::make_shared<State>()), path_("$") {
     state_->source = std::move(source);
 }
 
@@ -31,8 +31,28 @@ JsonReader::JsonReader(const nlohmann::json& json, std::string source, std::stri
 }
 
 JsonReader::JsonReader(const nlohmann::json& json, std::shared_ptr<State> state, std::string path)
-    : json_(&json), state_(std::move(state)), path_(std::move(path)),
-      used_(std::make_shared<std::vector<std::string>>()) {}
+    : json_(&json), state_(std::move(state)), path_(std::move(path)) {}
+
+JsonReader::JsonReader(const JsonReader& other)
+    : json_(other.json_), state_(other.state_), path_(other.path_) {
+    other.Used();
+    used_ = other.used_;
+}
+
+JsonReader& JsonReader::operator=(const JsonReader& other) {
+    if (this == &other) return *this;
+    json_ = other.json_;
+    state_ = other.state_;
+    path_ = other.path_;
+    other.Used();
+    used_ = other.used_;
+    return *this;
+}
+
+std::vector<const nlohmann::json*>& JsonReader::Used() const {
+    if (!used_) used_ = std::make_shared<std::vector<const nlohmann::json*>>();
+    return *used_;
+}
 
 bool JsonReader::ok() const { return state_->count == 0; }
 const std::string& JsonReader::error() const {
@@ -65,9 +85,10 @@ const nlohmann::json* JsonReader::FindMember(std::string_view name) {
         ExpectType(false, "object");
         return nullptr;
     }
-    used_->emplace_back(name);
     auto it = json_->find(name);
-    return it == json_->end() ? nullptr : &*it;
+    if (it == json_->end()) return nullptr;
+    Used().push_back(&*it);
+    return &*it;
 }
 
 JsonReader JsonReader::At(const nlohmann::json& j, std::string path) const { return JsonReader(j, state_, std::move(path)); }
@@ -94,20 +115,30 @@ const char* JsonReader::TypeName(const nlohmann::json& j) {
     return "unknown";
 }
 
+// Letters, digits and '_' of ASCII (the "C" locale's isalnum), not starting with a digit.
 static bool IsIdentifier(std::string_view name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || digit(name[0])) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) {
+        return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     });
 }
 
 std::string JsonReader::MemberPath(const std::string& base, std::string_view name) {
-    if (IsIdentifier(name)) return base + "." + std::string(name);
-    return base + "[" + nlohmann::json(std::string(name)).dump() + "]";
+    if (!IsIdentifier(name)) return base + "[" + nlohmann::json(std::string(name)).dump() + "]";
+    std::string out;
+    out.reserve(base.size() + 1 + name.size());
+    out.append(base).append(1, '.').append(name);
+    return out;
 }
 
 std::string JsonReader::ElementPath(const std::string& base, std::size_t index) {
-    return base + "[" + std::to_string(index) + "]";
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    std::string out;
+    out.reserve(base.size() + 2 + static_cast<std::size_t>(end - digits));
+    out.append(base).append(1, '[').append(digits, end).append(1, ']');
+    return out;
 }
 
 // ---- scalars ----
@@ -402,7 +433,7 @@ bool JsonReader::ForEachMember(const std::function<void(const std::string&, Json
     if (!ExpectType(json_->is_object(), "object")) return false;
     std::size_t before = errorCount();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        used_->push_back(it.key());
+        Used().push_back(&it.value());
         JsonReader m = At(it.value(), MemberPath(path_, it.key()));
         fn(it.key(), m);
     }
@@ -439,19 +470,222 @@ std::optional<JsonReader> JsonReader::Element(std::size_t index) {
 
 void JsonReader::WarnUnusedMembers() const {
     if (!json_->is_object()) return;
+    const std::vector<const nlohmann::json*>& used = Used();
     for (auto it = json_->begin(); it != json_->end(); ++it) {
-        if (std::find(used_->begin(), used_->end(), it.key()) == used_->end())
+        if (std::find(used.begin(), used.end(), &it.value()) == used.end())
             Log::Warning(state_->source + ": " + MemberPath(path_, it.key()) + ": unknown field ignored");
     }
 }
 
 // ---- parsing ----
 
+namespace {
+
+// A recursive-descent reader for the plain JSON that assets hold: ASCII strings with the short
+// escapes, numbers, literals, nesting. It builds the same document nlohmann's parser builds (the
+// same number kinds, the last of duplicate keys kept) without its token copies. Anything else
+// (\u escapes, bytes above 0x7F, control characters, a syntax error, a number nlohmann would
+// read differently) makes it give up, and nlohmann's parser reads the text instead, so errors
+// and unusual text are handled exactly as before.
+class PlainJsonParser {
+public:
+    explicit PlainJsonParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Parse(nlohmann::json& out) {
+        if (!Value(out, 0)) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    void SkipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool Literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool String(std::string& out) {
+        ++p_;  // the opening quote
+        const char* run = p_;
+        while (p_ < end_) {
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            out.append(run, p_);
+            if (++p_ == end_) return false;
+            switch (*p_) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: return false;
+            }
+            run = ++p_;
+        }
+        return false;
+    }
+
+    bool Number(nlohmann::json& out) {
+        const char* start = p_;
+        bool negative = false;
+        if (*p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        } else {
+            return false;
+        }
+        bool isFloat = false;
+        if (p_ < end_ && *p_ == '.') {
+            isFloat = true;
+            ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            isFloat = true;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (!isFloat) {
+            // Integers out of range become floats in nlohmann's reading: leave those to it.
+            if (negative) {
+                std::int64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = v;
+            } else {
+                std::uint64_t v = 0;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = v;
+            }
+            return true;
+        }
+        double d = 0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
+        out = d;
+        return true;
+    }
+
+    bool Value(nlohmann::json& out, int depth) {
+        SkipSpace();
+        if (p_ == end_ || depth > kMaxDepth) return false;
+        switch (*p_) {
+            case '{': {
+                ++p_;
+                out = nlohmann::json::object();
+                auto& object = out.get_ref<nlohmann::json::object_t&>();
+                SkipSpace();
+                if (p_ < end_ && *p_ == '}') {
+                    ++p_;
+                    return true;
+                }
+                std::string key;
+                while (true) {
+                    SkipSpace();
+                    if (p_ == end_ || *p_ != '"') return false;
+                    key.clear();
+                    if (!String(key)) return false;
+                    SkipSpace();
+                    if (p_ == end_ || *p_ != ':') return false;
+                    ++p_;
+                    if (!Value(object[key], depth + 1)) return false;
+                    SkipSpace();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ != '}') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '[': {
+                ++p_;
+                out = nlohmann::json::array();
+                auto& array = out.get_ref<nlohmann::json::array_t&>();
+                SkipSpace();
+                if (p_ < end_ && *p_ == ']') {
+                    ++p_;
+                    return true;
+                }
+                while (true) {
+                    array.emplace_back();
+                    if (!Value(array.back(), depth + 1)) return false;
+                    SkipSpace();
+                    if (p_ == end_) return false;
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ != ']') return false;
+                    ++p_;
+                    return true;
+                }
+            }
+            case '"': {
+                std::string s;
+                if (!String(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                out = true;
+                return Literal("true");
+            case 'f':
+                out = false;
+                return Literal("false");
+            case 'n':
+                out = nullptr;
+                return Literal("null");
+            default:
+                return Number(out);
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace
+
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string_view source, std::string* error) {
     // Nesting is capped before parsing: copying and destroying a parsed tree recurse per level.
     if (std::string tooDeep = CheckJsonLimits(text, InputLimits{64u << 20, 128}); !tooDeep.empty()) {
         if (error) *error = std::string(source) + ": " + tooDeep;
         return std::nullopt;
+    }
+    {
+        nlohmann::json doc;
+        if (PlainJsonParser(text).Parse(doc)) return doc;
     }
     try {
         return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/false);

@@ -48,6 +48,11 @@ public:
     JsonReader(const nlohmann::json& json, std::string source);
     // A root reader for a value that sits at `path` inside a larger document (messages use it).
     JsonReader(const nlohmann::json& json, std::string source, std::string path);
+    // Copies share the record of members asked for with the original.
+    JsonReader(const JsonReader& other);
+    JsonReader& operator=(const JsonReader& other);
+    JsonReader(JsonReader&&) noexcept = default;
+    JsonReader& operator=(JsonReader&&) noexcept = default;
 
     bool ok() const;
     // The first error ("" when ok), and every error kept (see CollectAll).
@@ -155,7 +160,10 @@ private:
     const nlohmann::json* json_;
     std::shared_ptr<State> state_;
     std::string path_;
-    std::shared_ptr<std::vector<std::string>> used_;  // member names asked for (for WarnUnusedMembers)
+    // The members found by an ask (for WarnUnusedMembers); made on the first ask or copy, so the
+    // many readers of plain values never allocate one.
+    mutable std::shared_ptr<std::vector<const nlohmann::json*>> used_;
+    std::vector<const nlohmann::json*>& Used() const;
 
     template <class T>
     friend struct JsonReaderDispatch;

@@ -1,10 +1,12 @@
 // The null backend (nothing to do: AudioSource keeps the state) and the SDL_mixer backend, which
 // opens the default device, falls back to SDL's dummy driver, and reports failure so the caller
-// can use the null backend instead.
+// can use the null backend instead. The mixer plays every voice with some headroom and limits
+// the mixed output below full scale.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -29,12 +31,53 @@ private:
     int next_ = 0;
 };
 
+// Every voice plays at this share of its volume, so a few loud sounds at once stay below full
+// scale before the limiter has to act.
+constexpr float kMixHeadroom = 0.7f;  // about -3 dB
+
+int MixerVolume(float volume) {
+    return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * kMixHeadroom * MIX_MAX_VOLUME + 0.5f);
+}
+
+// The master limiter on the mixed output: instant attack, so no sample leaves above the ceiling,
+// and a release of about 80 ms back to unity gain.
+struct MasterLimiter {
+    static constexpr float kCeiling = 0.89f * 32767.0f;  // -1 dBFS
+    float gain = 1.0f;
+    float release = 0.0f;  // per frame, set from the device's rate
+
+    static void Apply(void* self, Uint8* stream, int bytes) {
+        auto* l = static_cast<MasterLimiter*>(self);
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&freq, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return;
+        if (l->release <= 0.0f) l->release = 1.0f - std::exp(-1.0f / (0.08f * static_cast<float>(freq)));
+        auto* samples = reinterpret_cast<Sint16*>(stream);
+        const int frames = bytes / static_cast<int>(sizeof(Sint16)) / channels;
+        for (int f = 0; f < frames; ++f) {
+            Sint16* frame = samples + f * channels;
+            float peak = 0.0f;
+            for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(static_cast<float>(frame[c])));
+            const float wanted = peak > kCeiling ? kCeiling / peak : 1.0f;
+            l->gain = wanted < l->gain ? wanted : l->gain + (1.0f - l->gain) * l->release;
+            if (l->gain > wanted) l->gain = wanted;
+            for (int c = 0; c < channels; ++c) frame[c] = static_cast<Sint16>(std::lround(frame[c] * l->gain));
+        }
+    }
+};
+
+MasterLimiter& Limiter() {
+    static MasterLimiter limiter;
+    return limiter;
+}
+
 bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    Mix_SetPostMix(&MasterLimiter::Apply, &Limiter());
     return true;
 }
 
@@ -80,7 +123,7 @@ public:
             if (part) Mix_FreeChunk(part);
             return -1;
         }
-        Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+        Mix_Volume(channel, MixerVolume(volume));
         int voice = nextVoice_++;
         // The channel was free, so a tail chunk left on it has finished playing.
         if (auto it = parts_.find(channel); it != parts_.end()) {
@@ -109,7 +152,7 @@ public:
     }
     void SetVolume(int voice, float volume) override {
         if (int ch = Channel(voice); ch >= 0)
-            Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+            Mix_Volume(ch, MixerVolume(volume));
     }
     size_t TrackedVoices() const override { return voices_.size(); }
 

@@ -2,8 +2,10 @@
 // Awake (on creation, or first activation), OnEnable/OnDisable, Start (before the first
 // FixedUpdate or Update), FixedUpdate, Update, LateUpdate, OnDestroy (once).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Engine/Core/Object.h"
@@ -13,6 +15,37 @@ namespace Engine {
 
 class GameObject;
 class Transform;
+class Component;
+
+// The per-frame callbacks a component type overrides. The frame loop keeps one list per
+// callback and visits only the components whose type overrides it.
+enum ComponentCallbacks : uint8_t {
+    CallsStart = 1u << 0,
+    CallsFixedUpdate = 1u << 1,
+    CallsUpdate = 1u << 2,
+    CallsLateUpdate = 1u << 3,
+    CallsAll = CallsStart | CallsFixedUpdate | CallsUpdate | CallsLateUpdate,
+};
+
+namespace detail {
+// &T::Update names Component's own member exactly when no class between them declares one.
+template <class M> constexpr bool IsBaseCallback(M) { return std::is_same_v<M, void (Component::*)()>; }
+}  // namespace detail
+
+// The callbacks T overrides. One that cannot be named from here (declared private) counts as
+// overridden.
+template <class T> constexpr uint8_t CallbacksOf() {
+    uint8_t m = 0;
+    if constexpr (requires { &T::Start; }) { if (!detail::IsBaseCallback(&T::Start)) m |= CallsStart; } else { m |= CallsStart; }
+    if constexpr (requires { &T::FixedUpdate; }) { if (!detail::IsBaseCallback(&T::FixedUpdate)) m |= CallsFixedUpdate; } else { m |= CallsFixedUpdate; }
+    if constexpr (requires { &T::Update; }) { if (!detail::IsBaseCallback(&T::Update)) m |= CallsUpdate; } else { m |= CallsUpdate; }
+    if constexpr (requires { &T::LateUpdate; }) { if (!detail::IsBaseCallback(&T::LateUpdate)) m |= CallsLateUpdate; } else { m |= CallsLateUpdate; }
+    return m;
+}
+
+// Makes a component that the frame loop calls only for what its type overrides. A component
+// made with plain `new` is called for every callback (the loop cannot see its type).
+template <class T, class... Args> std::unique_ptr<T> MakeComponent(Args&&... args);
 
 // Told once that its component was destroyed: right after the component's OnDestroy, or when a
 // component that never woke is freed. Engine/Rx keeps the subscriptions bound to a component in
@@ -61,6 +94,8 @@ public:
     // Registered type name (templates); empty for components made only in code.
     virtual const char* TypeName() const { return ""; }
 
+    // The callbacks the frame loop calls on this component (ComponentCallbacks bits).
+    uint8_t callbacks() const { return callbacks_; }
     // The listener told when this component is destroyed (null until one is set).
     ComponentDestroyListener* destroyListener() const { return destroyListener_.get(); }
     void SetDestroyListener(std::unique_ptr<ComponentDestroyListener> listener) { destroyListener_ = std::move(listener); }
@@ -73,7 +108,12 @@ protected:
 private:
     friend class GameObject;
     friend class Runtime;
+    template <class T, class... Args> friend std::unique_ptr<T> MakeComponent(Args&&... args);
+    static constexpr uint32_t NotListed = ~0u;
+    static constexpr int DispatchListCount = 4;  // pending start, fixed update, update, late update
     GameObject* gameObject_ = nullptr;
+    uint32_t dispatchSlot_[DispatchListCount] = {NotListed, NotListed, NotListed, NotListed};
+    uint8_t callbacks_ = CallsAll;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -82,5 +122,12 @@ private:
     std::unique_ptr<ComponentDestroyListener> destroyListener_;
     void NotifyDestroyed();
 };
+
+template <class T, class... Args> std::unique_ptr<T> MakeComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "MakeComponent makes components");
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->callbacks_ = CallbacksOf<T>();
+    return c;
+}
 
 }  // namespace Engine

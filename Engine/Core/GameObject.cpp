@@ -27,17 +27,21 @@ GameObject* GameObject::Find(std::string_view path) {
     return nullptr;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent()) {
-        if (!t->gameObject()->activeSelf_) return false;
-    }
-    return true;
+void GameObject::RefreshActivity() {
+    const Transform* p = transform_.parent();
+    bool now = activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+    // Below an object whose activity stands, nothing changes.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.children()) child->gameObject()->RefreshActivity();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    // The whole subtree is up to date before the first OnEnable/OnDisable runs.
+    RefreshActivity();
     OnHierarchyActiveChanged(was);
 }
 
@@ -109,7 +113,7 @@ Transform* Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name(); }
 const std::string& Component::tag() const { return gameObject_->tag(); }
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !IsMarkedForDestroy() && gameObject_->activeInHierarchy();
+    return enabled_ && !IsMarkedForDestroy() && gameObject_->activeInHierarchy_;
 }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -33,12 +33,13 @@ public:
     const Transform* transform() const { return &transform_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // This object and every ancestor active (kept up to date on SetActive and SetParent).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
-        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        auto c = MakeComponent<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         Attach(std::move(c));
         return raw;
@@ -93,6 +94,8 @@ private:
     GameObject(Runtime* runtime, std::string name);
     Component* Attach(std::unique_ptr<Component> component);
     void OnHierarchyActiveChanged(bool wasActive);
+    // Recomputes the cached activity of this object and, where it changed, of its subtree.
+    void RefreshActivity();
     void PropagateActivation(bool nowActive, bool isRoot);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -105,7 +108,9 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool persistent_ = false;
+    size_t objectSlot_ = 0;  // index in the runtime's object list
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -34,7 +34,7 @@ Runtime::~Runtime() {
         DestroyObjectTree(root);
     }
     objects_.clear();
-    components_.clear();
+    for (auto& list : lists_) list = {};
     while (!services_.empty()) services_.pop_back();
     scenes_.reset();
     g_current = (saved == this) ? previous_ : saved;
@@ -97,6 +97,7 @@ void Runtime::DrainJobs() {
 GameObject* Runtime::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(this, std::move(name))));
     GameObject* go = objects_.back().get();
+    go->objectSlot_ = objects_.size() - 1;
     if (parent) go->transform()->SetParent(parent, false);
     return go;
 }
@@ -104,13 +105,75 @@ GameObject* Runtime::CreateObject(std::string name, Transform* parent) {
 std::vector<GameObject*> Runtime::RootObjects() const {
     std::vector<GameObject*> out;
     for (auto& o : objects_) {
-        if (!o->transform()->parent()) out.push_back(o.get());
+        if (o && !o->transform()->parent()) out.push_back(o.get());
     }
     return out;
 }
 
+void Runtime::Enlist(DispatchList list, Component* c) {
+    Dispatch& d = lists_[list];
+    c->dispatchSlot_[list] = static_cast<uint32_t>(d.items.size());
+    d.items.push_back(c);
+}
+
+void Runtime::Unlist(DispatchList list, Component* c) {
+    uint32_t& slot = c->dispatchSlot_[list];
+    if (slot == Component::NotListed) return;
+    Dispatch& d = lists_[list];
+    d.items[slot] = nullptr;
+    ++d.holes;
+    slot = Component::NotListed;
+}
+
+void Runtime::UnlistAll(Component* c) {
+    for (int k = 0; k < Component::DispatchListCount; ++k) Unlist(static_cast<DispatchList>(k), c);
+}
+
+void Runtime::CompactLists() {
+    if (dispatchDepth_ > 0) return;
+    for (int k = 0; k < Component::DispatchListCount; ++k) {
+        Dispatch& d = lists_[k];
+        if (d.holes == 0) continue;
+        size_t out = 0;
+        for (Component* c : d.items) {
+            if (!c) continue;
+            c->dispatchSlot_[k] = static_cast<uint32_t>(out);
+            d.items[out++] = c;
+        }
+        d.items.resize(out);
+        d.holes = 0;
+    }
+    if (objectHoles_ > 0) {
+        size_t out = 0;
+        for (auto& o : objects_) {
+            if (!o) continue;
+            o->objectSlot_ = out;
+            objects_[out++] = std::move(o);
+        }
+        objects_.resize(out);
+        objectHoles_ = 0;
+    }
+}
+
+// Calls `call` on each started, active and enabled component of the list, in creation order;
+// components added meanwhile wait for the next pass.
+template <class Fn> void Runtime::ForEachStarted(DispatchList list, Fn&& call) {
+    std::vector<Component*>& items = lists_[list].items;
+    size_t n = items.size();
+    ++dispatchDepth_;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = items[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) call(c);
+    }
+    --dispatchDepth_;
+}
+
 void Runtime::RegisterComponent(Component* c) {
-    components_.push_back(c);
+    uint8_t calls = c->callbacks_;
+    if (calls != 0) Enlist(PendingStart, c);
+    if (calls & CallsFixedUpdate) Enlist(FixedUpdates, c);
+    if (calls & CallsUpdate) Enlist(Updates, c);
+    if (calls & CallsLateUpdate) Enlist(LateUpdates, c);
     if (batchDepth_ > 0) {
         pendingAwake_.push_back(c);
     } else if (c->gameObject()->activeInHierarchy()) {
@@ -139,13 +202,18 @@ void Runtime::EndBatch() {
 }
 
 void Runtime::RunPendingStarts() {
-    size_t n = components_.size();
+    std::vector<Component*>& items = lists_[PendingStart].items;
+    size_t n = items.size();
+    ++dispatchDepth_;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = items[i];
         if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        Unlist(PendingStart, c);
         c->Start();
     }
+    --dispatchDepth_;
+    CompactLists();
 }
 
 void Runtime::RunFrame(int64_t unscaledTicks) {
@@ -173,11 +241,7 @@ void Runtime::RunFrame(int64_t unscaledTicks) {
         clock_.fixedStepCount += 1;
         clock_.inFixedStep = true;
         RunPendingStarts();
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
-        }
+        ForEachStarted(FixedUpdates, [](Component* c) { c->FixedUpdate(); });
         RunHooks(Phase::FixedStreams);
         RunHooks(Phase::Physics);
         RunRoutines(RoutineWait::FixedStep);
@@ -190,24 +254,12 @@ void Runtime::RunFrame(int64_t unscaledTicks) {
 
     RunPendingStarts();
     RunHooks(Phase::UIEvents);
-    {
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
-        }
-    }
+    ForEachStarted(Updates, [](Component* c) { c->Update(); });
     RunHooks(Phase::FrameStreams);
     RunRoutines(RoutineWait::Frame);
     RunHooks(Phase::Tweens);
     RunHooks(Phase::Animators);
-    {
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-        }
-    }
+    ForEachStarted(LateUpdates, [](Component* c) { c->LateUpdate(); });
     RunHooks(Phase::LateStreams);
     FlushDestroyed();
     scenes_->ProcessPendingLoad();
@@ -266,22 +318,33 @@ void Runtime::DestroyObjectTree(GameObject* object) {
         RetireComponent(c, true);
     }
     for (auto& c : object->components_) {
-        std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        UnlistAll(c.get());
         // A batch still open must not wake what is gone.
-        pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c.get()), pendingAwake_.end());
+        if (!pendingAwake_.empty()) {
+            pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c.get()), pendingAwake_.end());
+        }
         *c->AliveToken() = false;
     }
     object->transform()->DetachFromParent();
-    for (Transform* child : object->transform()->children()) child->parent_ = nullptr;
+    // Children an OnDestroy attached meanwhile stay, as roots.
+    for (Transform* child : object->transform()->children()) {
+        child->parent_ = nullptr;
+        ++hierarchyVersion_;
+        child->gameObject()->RefreshActivity();
+    }
     object->transform()->children_.clear();
     *object->AliveToken() = false;
-    auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == object; });
-    if (it != objects_.end()) objects_.erase(it);
+    size_t slot = object->objectSlot_;
+    if (slot < objects_.size() && objects_[slot].get() == object) {
+        objects_[slot].reset();
+        ++objectHoles_;
+    }
 }
 
 void Runtime::DestroyNow(GameObject* object) {
     if (!object || !*object->AliveToken()) return;
     DestroyObjectTree(object);
+    CompactLists();
 }
 
 void Runtime::FlushDestroyed() {
@@ -294,8 +357,10 @@ void Runtime::FlushDestroyed() {
             StopRoutinesOf(c);
             RetireComponent(c, true);
             GameObject* go = c->gameObject();
-            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
-            pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c), pendingAwake_.end());
+            UnlistAll(c);
+            if (!pendingAwake_.empty()) {
+                pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c), pendingAwake_.end());
+            }
             auto& list = go->components_;
             auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
             if (it != list.end()) list.erase(it);
@@ -311,7 +376,7 @@ void Runtime::FlushDestroyed() {
             DestroyObjectTree(o);
         }
     }
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    CompactLists();
 }
 
 void Runtime::DestroySceneObjects() {

@@ -108,6 +108,7 @@ public:
     // Objects.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
     std::vector<GameObject*> RootObjects() const;
+    // Creation order. Outside a teardown in progress it holds no empty entries.
     const std::vector<std::unique_ptr<GameObject>>& AllObjects() const { return objects_; }
     void MarkDestroy(GameObject* object);
     void MarkDestroy(Component* component);
@@ -135,10 +136,26 @@ public:
     int LastFrameFixedSteps() const { return lastFrameSteps_; }
     // True while the destructor tears objects down (services skip callbacks into the game).
     bool IsTearingDown() const { return tearingDown_; }
+    // Counts every change of a parent in this runtime; caches of ancestor chains compare it.
+    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
 
 private:
     friend class GameObject;
     friend class Component;
+    friend class Transform;
+    // One list per callback, in creation order: the components whose type overrides it (and,
+    // for the first, every component with any callback that has not started yet). A removed
+    // entry is left empty and the lists are compacted when no pass is walking them.
+    enum DispatchList { PendingStart, FixedUpdates, Updates, LateUpdates };
+    struct Dispatch {
+        std::vector<Component*> items;
+        size_t holes = 0;
+    };
+    void Enlist(DispatchList list, Component* c);
+    void Unlist(DispatchList list, Component* c);
+    void UnlistAll(Component* c);
+    void CompactLists();
+    template <class Fn> void ForEachStarted(DispatchList list, Fn&& call);
     void RegisterComponent(Component* c);
     void Awaken(Component* c);
     void RunPendingStarts();
@@ -158,8 +175,10 @@ private:
     ScreenState screen_;
     std::unique_ptr<SceneManager> scenes_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order; null where removed
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null where removed
+    size_t objectHoles_ = 0;
+    Dispatch lists_[Component::DispatchListCount];
+    int dispatchDepth_ = 0;  // passes walking a list right now
     std::vector<Component*> pendingAwake_;
     // Handles: an OnDestroy may free a queued entry (a sibling component, a child) before its turn.
     std::vector<Handle<GameObject>> destroyQueue_;
@@ -183,6 +202,7 @@ private:
     std::mutex jobMutex_;
     std::vector<std::function<void()>> jobs_;
     int lastFrameSteps_ = 0;
+    uint64_t hierarchyVersion_ = 0;
     bool tearingDown_ = false;
 };
 

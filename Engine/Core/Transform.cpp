@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Runtime.h"
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace Engine {
@@ -73,9 +74,12 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    // From the back: a tree is torn down last child first.
     auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
     parent_ = nullptr;
+    ++owner_->runtime_->hierarchyVersion_;
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
@@ -88,6 +92,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++owner_->runtime_->hierarchyVersion_;
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -96,6 +101,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         SetLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
     Touch();
+    owner_->RefreshActivity();
     owner_->OnHierarchyActiveChanged(wasActive);
 }
 

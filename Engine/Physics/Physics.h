@@ -230,7 +230,8 @@ public:
     explicit PhysicsWorld(Runtime& runtime);
     ~PhysicsWorld() override;
 
-    // One fixed step: sync, simulate, write back, triggers, events. The hook calls it.
+    // One fixed step (the hook calls it), in stages: push transforms, step Bullet, pull poses,
+    // contacts, trigger pass, deliver events.
     void Step();
 
     Vector3 gravity() const { return gravity_; }
@@ -261,6 +262,19 @@ private:
     void KinematicChanged(Rigidbody* rb);
     void WriteVelocity(Rigidbody* rb, const Vector3* linear, const Vector3* angular);
     void DeliverQueued(size_t index);
+
+    // The stages of Step, in order.
+    void PrepareWorld();
+    void PushTransforms();
+    void ResolveColliders();
+    void SyncBodies();
+    void RebuildBody(PhysicsDetail::BodyRec& body);
+    void SyncStatics();
+    void StepBullet();
+    void PullPoses();
+    void CollectContacts();
+    void RunTriggerPass();
+    void DeliverEvents();
 
     Runtime& runtime_;
     std::unique_ptr<Impl> impl_;

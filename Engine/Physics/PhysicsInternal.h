@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Physics/Obb.h"
 #include "Engine/Physics/Physics.h"
 
 namespace Engine {
@@ -45,6 +46,13 @@ struct ColliderRec {
     bool attachmentKnown = false;
     BoxGeometry geometry;
     bool geometryKnown = false;
+    uint64_t geometryVersion = ~0ull;  // the transform's Version() the geometry was computed at
+    // World box of the trigger pass, kept while the transform and the hierarchy stand still.
+    Obb worldBox;
+    Vector3 worldLo{0.0f}, worldHi{0.0f};
+    uint64_t worldBoxVersion = ~0ull;
+    uint64_t worldBoxHierarchy = ~0ull;
+    bool worldBoxKnown = false;
     // A solid collider without a body is a static Bullet object of its own.
     std::unique_ptr<btRigidBody> staticObject;
     std::unique_ptr<btCompoundShape> staticShape;

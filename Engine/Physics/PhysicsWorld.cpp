@@ -151,6 +151,27 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerPair> triggerPairs;                // sorted
     std::vector<CollisionPair> collisionPairs;            // sorted
 
+    // A collider seen by the trigger pass, with its cached world box.
+    struct Candidate {
+        Collider* c;
+        Rigidbody* body;
+        bool trigger;
+        int layer;
+        const Obb* box;
+        Vector3 lo, hi;
+    };
+
+    // Scratch of one step, kept to spare the allocations.
+    std::vector<CollisionPair> touching;
+    std::vector<TriggerPair> overlapping;
+    std::vector<Candidate> candidates;
+    std::vector<BodyRec*> dynamicScratch;
+
+    // Attachments are looked up again when a body comes or goes or a parent changes.
+    uint64_t bodyEpoch = 0;
+    uint64_t resolvedBodyEpoch = ~0ull;
+    uint64_t resolvedHierarchy = ~0ull;
+
     std::vector<Event> queue;
     size_t dispatchIndex = 0;
     bool dispatching = false;
@@ -383,8 +404,10 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
         im.queue.clear();
         im.dispatching = false;
     }
+    // From the back: a scene is torn down in reverse creation order.
     auto& list = im.colliders;
-    list.erase(std::remove_if(list.begin(), list.end(), [rec](auto& r) { return r.get() == rec; }), list.end());
+    auto it = std::find_if(list.rbegin(), list.rend(), [rec](auto& r) { return r.get() == rec; });
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 void PhysicsWorld::AddBody(Rigidbody* rb) {
@@ -394,6 +417,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     rb->rec_ = rec.get();
     rb->world_ = this;
     impl_->bodies.push_back(std::move(rec));
+    ++impl_->bodyEpoch;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* rb) {
@@ -417,16 +441,21 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
                             im.collisionPairs.end());
     rb->rec_ = nullptr;
     rb->world_ = nullptr;
+    ++im.bodyEpoch;
     // Deactivation resets the motion.
     rb->velocity_ = Vector3(0.0f);
     rb->angularVelocity_ = Vector3(0.0f);
     rb->pending_ = {};
     auto& list = im.bodies;
-    list.erase(std::remove_if(list.begin(), list.end(), [rec](auto& r) { return r.get() == rec; }), list.end());
+    auto it = std::find_if(list.rbegin(), list.rend(), [rec](auto& r) { return r.get() == rec; });
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 void PhysicsWorld::ColliderChanged(Collider* c) {
-    if (ColliderRec* rec = c->rec_) rec->geometryKnown = false;
+    if (ColliderRec* rec = c->rec_) {
+        rec->geometryKnown = false;
+        rec->worldBoxKnown = false;
+    }
 }
 
 void PhysicsWorld::BodySettingsChanged(Rigidbody* rb) {
@@ -493,6 +522,17 @@ void PhysicsWorld::WriteVelocity(Rigidbody* rb, const Vector3* linear, const Vec
 // ---- the step ----
 
 void PhysicsWorld::Step() {
+    PrepareWorld();
+    PushTransforms();
+    StepBullet();
+    PullPoses();
+    CollectContacts();
+    RunTriggerPass();
+    DeliverEvents();
+}
+
+// A scene load asked for a fresh Bullet world; bodies kept across it keep their velocities.
+void PhysicsWorld::PrepareWorld() {
     Impl& im = *impl_;
     if (im.rebuildWorld) {
         im.rebuildWorld = false;
@@ -501,20 +541,42 @@ void PhysicsWorld::Step() {
         ++generation_;
     }
     if (!im.world) im.CreateWorld(gravity_);
-    btDiscreteDynamicsWorld& world = *im.world;
+}
 
-    // 1. Which body each collider belongs to, and whether its box changed.
+// Everything written since the last step reaches Bullet: attachments, boxes, bodies, statics.
+void PhysicsWorld::PushTransforms() {
+    ResolveColliders();
+    SyncBodies();
+    SyncStatics();
+}
+
+// Which body each collider belongs to, and whether its box changed. The attachment is looked
+// up again only when a body came or went or a parent changed somewhere; the box only when the
+// collider's transform (or an ancestor) was written.
+void PhysicsWorld::ResolveColliders() {
+    Impl& im = *impl_;
+    uint64_t hierarchy = runtime_.HierarchyVersion();
+    bool reattach = im.resolvedBodyEpoch != im.bodyEpoch || im.resolvedHierarchy != hierarchy;
     for (auto& cr : im.colliders) {
         Collider* c = cr->collider;
-        Rigidbody* body = Impl::FindBody(c);
-        if (!cr->attachmentKnown || body != cr->body) {
-            if (BodyRec* old = im.RecOf(cr->body)) old->shapeDirty = true;
-            if (BodyRec* now = im.RecOf(body)) now->shapeDirty = true;
-            cr->body = body;
-            cr->attachmentKnown = true;
-            cr->geometryKnown = false;
-            cr->staticDirty = true;
+        if (reattach || !cr->attachmentKnown) {
+            Rigidbody* body = Impl::FindBody(c);
+            if (!cr->attachmentKnown || body != cr->body) {
+                if (BodyRec* old = im.RecOf(cr->body)) old->shapeDirty = true;
+                if (BodyRec* now = im.RecOf(body)) now->shapeDirty = true;
+                cr->body = body;
+                cr->attachmentKnown = true;
+                cr->geometryKnown = false;
+                cr->staticDirty = true;
+            }
         }
+        Rigidbody* body = cr->body;
+        uint64_t version = c->transform()->Version();
+        if (!reattach && cr->geometryKnown && version == cr->geometryVersion &&
+            ClampLayer(c->layer()) == cr->geometry.layer) {
+            continue;
+        }
+        cr->geometryVersion = version;
         BoxGeometry g = ComputeGeometry(c, body ? body->transform() : nullptr);
         if (!cr->geometryKnown || !(g == cr->geometry)) {
             bool wasSolid = cr->geometryKnown && cr->geometry.solid;
@@ -526,94 +588,18 @@ void PhysicsWorld::Step() {
             cr->staticDirty = true;
         }
     }
+    im.resolvedBodyEpoch = im.bodyEpoch;
+    im.resolvedHierarchy = hierarchy;
+}
 
-    // 2. Bodies, in registration order.
+// Bodies in registration order: shapes rebuilt where their boxes changed, teleports and
+// kinematic targets written, accumulated forces turned into velocity changes.
+void PhysicsWorld::SyncBodies() {
+    Impl& im = *impl_;
     for (auto& br : im.bodies) {
         Rigidbody* rb = br->rb;
         if (im.filtersDirty) br->shapeDirty = true;
-        if (!br->body || br->shapeDirty) {
-            if (br->body && br->inWorld) {
-                world.removeRigidBody(br->body.get());
-                br->inWorld = false;
-            }
-            // Rebuild the compound from the solid boxes attached to this body. The old boxes
-            // live until the new shape is in place.
-            std::vector<std::unique_ptr<btBoxShape>> boxes;
-            std::vector<std::unique_ptr<ChildInfo>> infos;
-            std::vector<Collider*> children;
-            std::unique_ptr<btCollisionShape> shape;
-            uint32_t group = 0, mask = 0;
-            auto compound = std::make_unique<btCompoundShape>();
-            for (auto& cr : im.colliders) {
-                if (cr->body != rb || !cr->geometry.solid) continue;
-                const BoxGeometry& g = cr->geometry;
-                auto info = std::make_unique<ChildInfo>();
-                info->masks = layerMasks_;
-                info->layer = g.layer;
-                info->friction = g.friction;
-                info->restitution = g.restitution;
-                info->collider = cr->collider;
-                std::unique_ptr<btBoxShape> box(MakeBox(g.half));
-                box->setUserPointer(info.get());
-                compound->addChildShape(btTransform(ToBt(g.rotation), ToBt(g.center)), box.get());
-                group |= 1u << g.layer;
-                mask |= layerMasks_[g.layer];
-                children.push_back(cr->collider);
-                boxes.push_back(std::move(box));
-                infos.push_back(std::move(info));
-            }
-            // Inertia per unit mass, so that a change of mass keeps the shape (and its contacts).
-            btVector3 unit(0, 0, 0);
-            if (children.empty()) {
-                shape = std::make_unique<btEmptyShape>();
-                unit = btVector3(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f);  // a unit cube's
-            } else {
-                compound->calculateLocalInertia(1.0f, unit);
-                shape = std::move(compound);
-            }
-            br->unitInertia = ToGlm(unit);
-            br->inertia = br->unitInertia * rb->mass_;
-            btVector3 inertia = ToBt(br->inertia);
-            br->group = static_cast<int>(group);
-            br->mask = static_cast<int>(mask);
-            btTransform pose = PoseOf(rb->transform());
-            if (!br->body) {
-                btRigidBody::btRigidBodyConstructionInfo ci(rb->isKinematic_ ? 0.0f : rb->mass_, nullptr, shape.get(),
-                                                            rb->isKinematic_ ? btVector3(0, 0, 0) : inertia);
-                ci.m_startWorldTransform = pose;
-                ci.m_linearDamping = rb->drag_;
-                ci.m_angularDamping = rb->angularDrag_;
-                ci.m_friction = 1.0f;
-                br->body = std::make_unique<btRigidBody>(ci);
-                btRigidBody* body = br->body.get();
-                body->setUserPointer(br.get());
-                body->setUserIndex(static_cast<int>(ObjectKind::Body));
-                int flags = body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-                if (rb->isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-                body->setCollisionFlags(flags);
-                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-                body->setLinearFactor(ToBt(rb->LinearFactor()));
-                body->setAngularFactor(ToBt(rb->AngularFactor()));
-                body->setLinearVelocity(rb->isKinematic_ ? btVector3(0, 0, 0) : ToBt(rb->velocity_ * rb->LinearFactor()));
-                body->setAngularVelocity(rb->isKinematic_ ? btVector3(0, 0, 0)
-                                                          : ToBt(rb->angularVelocity_ * rb->AngularFactor()));
-                br->syncedVersion = rb->transform()->Version();
-            } else {
-                br->body->setCollisionShape(shape.get());
-                if (!rb->isKinematic_) br->body->setMassProps(rb->mass_, inertia);
-            }
-            br->shape = std::move(shape);
-            br->boxes = std::move(boxes);
-            br->infos = std::move(infos);
-            br->children = std::move(children);
-            btRigidBody* body = br->body.get();
-            body->setGravity(rb->useGravity_ ? ToBt(gravity_) : btVector3(0, 0, 0));
-            body->updateInertiaTensor();
-            world.addRigidBody(body, br->group, br->mask);
-            body->setActivationState(DISABLE_DEACTIVATION);
-            br->inWorld = true;
-            br->shapeDirty = false;
-        }
+        if (!br->body || br->shapeDirty) RebuildBody(*br);
 
         btRigidBody* body = br->body.get();
         Transform* t = rb->transform();
@@ -643,8 +629,99 @@ void PhysicsWorld::Step() {
         }
         rb->pending_ = {};
     }
+}
 
-    // 3. Static solid colliders.
+// Rebuilds a body's compound from the solid boxes attached to it (creating the Bullet body the
+// first time) and puts it back into the world. The old boxes live until the new shape is in place.
+void PhysicsWorld::RebuildBody(BodyRec& br) {
+    Impl& im = *impl_;
+    btDiscreteDynamicsWorld& world = *im.world;
+    Rigidbody* rb = br.rb;
+    if (br.body && br.inWorld) {
+        world.removeRigidBody(br.body.get());
+        br.inWorld = false;
+    }
+    std::vector<std::unique_ptr<btBoxShape>> boxes;
+    std::vector<std::unique_ptr<ChildInfo>> infos;
+    std::vector<Collider*> children;
+    std::unique_ptr<btCollisionShape> shape;
+    uint32_t group = 0, mask = 0;
+    auto compound = std::make_unique<btCompoundShape>();
+    for (auto& cr : im.colliders) {
+        if (cr->body != rb || !cr->geometry.solid) continue;
+        const BoxGeometry& g = cr->geometry;
+        auto info = std::make_unique<ChildInfo>();
+        info->masks = layerMasks_;
+        info->layer = g.layer;
+        info->friction = g.friction;
+        info->restitution = g.restitution;
+        info->collider = cr->collider;
+        std::unique_ptr<btBoxShape> box(MakeBox(g.half));
+        box->setUserPointer(info.get());
+        compound->addChildShape(btTransform(ToBt(g.rotation), ToBt(g.center)), box.get());
+        group |= 1u << g.layer;
+        mask |= layerMasks_[g.layer];
+        children.push_back(cr->collider);
+        boxes.push_back(std::move(box));
+        infos.push_back(std::move(info));
+    }
+    // Inertia per unit mass, so that a change of mass keeps the shape (and its contacts).
+    btVector3 unit(0, 0, 0);
+    if (children.empty()) {
+        shape = std::make_unique<btEmptyShape>();
+        unit = btVector3(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f);  // a unit cube's
+    } else {
+        compound->calculateLocalInertia(1.0f, unit);
+        shape = std::move(compound);
+    }
+    br.unitInertia = ToGlm(unit);
+    br.inertia = br.unitInertia * rb->mass_;
+    btVector3 inertia = ToBt(br.inertia);
+    br.group = static_cast<int>(group);
+    br.mask = static_cast<int>(mask);
+    btTransform pose = PoseOf(rb->transform());
+    if (!br.body) {
+        btRigidBody::btRigidBodyConstructionInfo ci(rb->isKinematic_ ? 0.0f : rb->mass_, nullptr, shape.get(),
+                                                    rb->isKinematic_ ? btVector3(0, 0, 0) : inertia);
+        ci.m_startWorldTransform = pose;
+        ci.m_linearDamping = rb->drag_;
+        ci.m_angularDamping = rb->angularDrag_;
+        ci.m_friction = 1.0f;
+        br.body = std::make_unique<btRigidBody>(ci);
+        btRigidBody* body = br.body.get();
+        body->setUserPointer(&br);
+        body->setUserIndex(static_cast<int>(ObjectKind::Body));
+        int flags = body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        if (rb->isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body->setCollisionFlags(flags);
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setLinearFactor(ToBt(rb->LinearFactor()));
+        body->setAngularFactor(ToBt(rb->AngularFactor()));
+        body->setLinearVelocity(rb->isKinematic_ ? btVector3(0, 0, 0) : ToBt(rb->velocity_ * rb->LinearFactor()));
+        body->setAngularVelocity(rb->isKinematic_ ? btVector3(0, 0, 0)
+                                                  : ToBt(rb->angularVelocity_ * rb->AngularFactor()));
+        br.syncedVersion = rb->transform()->Version();
+    } else {
+        br.body->setCollisionShape(shape.get());
+        if (!rb->isKinematic_) br.body->setMassProps(rb->mass_, inertia);
+    }
+    br.shape = std::move(shape);
+    br.boxes = std::move(boxes);
+    br.infos = std::move(infos);
+    br.children = std::move(children);
+    btRigidBody* body = br.body.get();
+    body->setGravity(rb->useGravity_ ? ToBt(gravity_) : btVector3(0, 0, 0));
+    body->updateInertiaTensor();
+    world.addRigidBody(body, br.group, br.mask);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    br.inWorld = true;
+    br.shapeDirty = false;
+}
+
+// Solid colliders without a body: one static Bullet object each, moved or rebuilt when changed.
+void PhysicsWorld::SyncStatics() {
+    Impl& im = *impl_;
+    btDiscreteDynamicsWorld& world = *im.world;
     for (auto& cr : im.colliders) {
         bool wantStatic = cr->body == nullptr && cr->geometry.solid;
         if (im.filtersDirty) cr->staticDirty = true;
@@ -689,12 +766,18 @@ void PhysicsWorld::Step() {
         cr->staticDirty = false;
     }
     im.filtersDirty = false;
+}
 
-    // 4. Simulate: our loop owns the fixed step; Bullet neither accumulates nor interpolates.
-    world.stepSimulation(Time::fixedDeltaTime(), 0, Time::fixedDeltaTime());
+// Our loop owns the fixed step; Bullet neither accumulates nor interpolates.
+void PhysicsWorld::StepBullet() {
+    impl_->world->stepSimulation(Time::fixedDeltaTime(), 0, Time::fixedDeltaTime());
+}
 
-    // 5. Write dynamic poses back, parents before children.
-    std::vector<BodyRec*> dynamic;
+// Dynamic poses written back to their transforms, parents before children.
+void PhysicsWorld::PullPoses() {
+    Impl& im = *impl_;
+    std::vector<BodyRec*>& dynamic = im.dynamicScratch;
+    dynamic.clear();
     for (auto& br : im.bodies) {
         if (br->body && !br->rb->isKinematic_) dynamic.push_back(br.get());
     }
@@ -709,8 +792,11 @@ void PhysicsWorld::Step() {
     for (auto& br : im.bodies) {
         if (br->body) br->syncedVersion = br->rb->transform()->Version();
     }
+}
 
-    // 6. Contacts from Bullet's manifolds, one entry per collider pair.
+// Contacts from Bullet's manifolds, one entry per collider pair, sorted by instance ids.
+void PhysicsWorld::CollectContacts() {
+    Impl& im = *impl_;
     auto colliderOf = [](const btCollisionObject* o, int index) -> Collider* {
         if (!o) return nullptr;
         if (o->getUserIndex() == static_cast<int>(ObjectKind::Static)) {
@@ -724,7 +810,8 @@ void PhysicsWorld::Step() {
         Rigidbody* rb = c->rec_ ? c->rec_->body : nullptr;
         return rb && !rb->isKinematic_;
     };
-    std::vector<Impl::CollisionPair> touching;
+    std::vector<Impl::CollisionPair>& touching = im.touching;
+    touching.clear();
     int manifolds = im.dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = im.dispatcher->getManifoldByIndexInternal(i);
@@ -757,45 +844,49 @@ void PhysicsWorld::Step() {
         }
     }
     std::sort(touching.begin(), touching.end());
+}
 
-    // 7. The trigger pass over world boxes, swept along x.
-    struct Candidate {
-        Collider* c;
-        Rigidbody* body;
-        bool trigger;
-        int layer;
-        Obb box;
-        Vector3 lo, hi;
-    };
-    std::vector<Candidate> cands;
-    cands.reserve(im.colliders.size());
+// The trigger pass over world boxes, swept along x. A collider's world box is computed again
+// only when its transform (or an ancestor) was written or its hierarchy changed.
+void PhysicsWorld::RunTriggerPass() {
+    Impl& im = *impl_;
+    uint64_t hierarchy = runtime_.HierarchyVersion();
+    std::vector<Impl::Candidate>& cands = im.candidates;
+    cands.clear();
     for (auto& cr : im.colliders) {
         Collider* c = cr->collider;
         if (!Impl::Present(c)) continue;
         bool trigger = c->isTrigger();
         if (!trigger && !cr->body) continue;  // static solids only meet bodies through Bullet
-        Collider::WorldBox wb = c->GetWorldBox();
-        Candidate k{c, cr->body, trigger, ClampLayer(c->layer()), Obb::FromPose(wb.center, wb.rotation, wb.halfExtents), {}, {}};
-        Vector3 h = k.box.AabbHalf();
-        k.lo = wb.center - h;
-        k.hi = wb.center + h;
-        cands.push_back(k);
+        uint64_t version = c->transform()->Version();
+        if (!cr->worldBoxKnown || cr->worldBoxVersion != version || cr->worldBoxHierarchy != hierarchy) {
+            Collider::WorldBox wb = c->GetWorldBox();
+            cr->worldBox = Obb::FromPose(wb.center, wb.rotation, wb.halfExtents);
+            Vector3 h = cr->worldBox.AabbHalf();
+            cr->worldLo = wb.center - h;
+            cr->worldHi = wb.center + h;
+            cr->worldBoxVersion = version;
+            cr->worldBoxHierarchy = hierarchy;
+            cr->worldBoxKnown = true;
+        }
+        cands.push_back({c, cr->body, trigger, ClampLayer(c->layer()), &cr->worldBox, cr->worldLo, cr->worldHi});
     }
-    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+    std::sort(cands.begin(), cands.end(), [](const Impl::Candidate& a, const Impl::Candidate& b) {
         return a.lo.x != b.lo.x ? a.lo.x < b.lo.x : a.c->InstanceId() < b.c->InstanceId();
     });
-    std::vector<Impl::TriggerPair> overlapping;
+    std::vector<Impl::TriggerPair>& overlapping = im.overlapping;
+    overlapping.clear();
     for (size_t i = 0; i < cands.size(); ++i) {
-        const Candidate& a = cands[i];
+        const Impl::Candidate& a = cands[i];
         for (size_t j = i + 1; j < cands.size() && cands[j].lo.x <= a.hi.x; ++j) {
-            const Candidate& b = cands[j];
+            const Impl::Candidate& b = cands[j];
             if (!a.trigger && !b.trigger) continue;
             if (a.body == b.body) continue;  // same body, or both static
             if (!a.trigger && !a.body) continue;
             if (!b.trigger && !b.body) continue;
             if (((layerMasks_[a.layer] >> b.layer) & 1u) == 0) continue;
             if (a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z || b.hi.z < a.lo.z) continue;
-            if (!Overlaps(a.box, b.box)) continue;
+            if (!Overlaps(*a.box, *b.box)) continue;
             bool swap = b.c->InstanceId() < a.c->InstanceId();
             Collider* first = swap ? b.c : a.c;
             Collider* second = swap ? a.c : b.c;
@@ -803,10 +894,15 @@ void PhysicsWorld::Step() {
         }
     }
     std::sort(overlapping.begin(), overlapping.end());
+}
 
-    // 8. Diff into events: trigger exits, trigger enters, collision exits, collision enters.
+// The pair sets diffed into events (trigger exits, trigger enters, collision exits, collision
+// enters) and delivered. Handlers may disable colliders, which appends exits to the same queue.
+void PhysicsWorld::DeliverEvents() {
+    Impl& im = *impl_;
     std::vector<Impl::Event> events;
     {
+        std::vector<Impl::TriggerPair>& overlapping = im.overlapping;
         size_t i = 0, j = 0;
         std::vector<Impl::Event> enters;
         while (i < im.triggerPairs.size() || j < overlapping.size()) {
@@ -822,9 +918,10 @@ void PhysicsWorld::Step() {
             }
         }
         for (auto& e : enters) events.push_back(std::move(e));
-        im.triggerPairs = std::move(overlapping);
+        std::swap(im.triggerPairs, overlapping);
     }
     {
+        std::vector<Impl::CollisionPair>& touching = im.touching;
         std::vector<Impl::Event> enters;
         auto& prev = im.collisionPairs;
         size_t i = 0, j = 0;
@@ -844,10 +941,9 @@ void PhysicsWorld::Step() {
             }
         }
         for (auto& e : enters) events.push_back(std::move(e));
-        im.collisionPairs = std::move(touching);
+        std::swap(im.collisionPairs, touching);
     }
 
-    // 9. Deliver. Handlers may disable colliders, which appends exits to the same queue.
     if (events.empty()) return;
     bool outer = !im.dispatching;
     for (auto& e : events) im.queue.push_back(std::move(e));

@@ -406,14 +406,18 @@ void RunHeadless(Runtime& rt, int frames) {
     for (int i = 0; i < frames; ++i) rt.RunFrame(FrameTicks30);
 }
 
-bool RunOffscreen(Runtime& rt, int width, int height, int frames, const std::string& pngPath) {
+bool RunOffscreen(Runtime& rt, int width, int height, int frames, const std::string& pngPath,
+                  const std::function<void()>& beforeFrame) {
     OffscreenSurface surface;
     if (!surface.Create(width, height)) return false;
     ScreenState& s = rt.screen();
     s.width = width;
     s.height = height;
     s.safeArea = Rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
-    for (int i = 0; i < frames; ++i) rt.RunFrame(FrameTicks30);
+    for (int i = 0; i < frames; ++i) {
+        if (beforeFrame) beforeFrame();
+        rt.RunFrame(FrameTicks30);
+    }
     surface.Render(rt);
     bool ok = Render::CaptureScreenshot(pngPath);
     if (ok) Log::Info("Screenshot of frame " + std::to_string(frames) + " written to " + pngPath);

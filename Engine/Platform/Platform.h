@@ -154,9 +154,10 @@ private:
 void RunHeadless(Runtime& rt, int frames);
 
 // Offscreen screenshot: runs `frames` frames (1/30 s each) on a width x height screen, draws the
-// state after the last one and writes it to pngPath. False (logged) when no GL context can be
-// made or the file cannot be written.
-bool RunOffscreen(Runtime& rt, int width, int height, int frames, const std::string& pngPath);
+// state after the last one and writes it to pngPath. beforeFrame, when set, runs before each frame
+// (a bot's input). False (logged) when no GL context can be made or the file cannot be written.
+bool RunOffscreen(Runtime& rt, int width, int height, int frames, const std::string& pngPath,
+                  const std::function<void()>& beforeFrame = {});
 
 // In sanitizer builds, pins the GL driver libraries so LeakSanitizer can still name them at exit.
 void KeepGraphicsDriversLoaded();

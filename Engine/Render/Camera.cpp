@@ -121,6 +121,10 @@ Matrix4 Camera::projectionMatrix() const {
         p[2][2] = (f + n) / (f - n);
         p[3][2] = -2.0f * f * n / (f - n);
         p[2][3] = 1.0f;
+        if (physical_) {
+            p[2][0] = -2.0f * lensShift_.x;
+            p[2][1] = -2.0f * lensShift_.y;
+        }
     }
     return p;
 }
@@ -151,6 +155,10 @@ Vector3 Camera::ViewportToCamera(float vx, float vy, float z) const {
     float nx = vx * 2.0f - 1.0f, ny = vy * 2.0f - 1.0f;
     float a = aspect();
     if (orthographic_) return Vector3(nx * orthoSize_ * a, ny * orthoSize_, z);
+    if (physical_) {
+        nx += 2.0f * lensShift_.x;
+        ny += 2.0f * lensShift_.y;
+    }
     float t = std::tan(fieldOfView() * 0.5f * Deg2Rad);
     return Vector3(nx * z * t * a, ny * z * t, z);
 }

@@ -75,6 +75,10 @@ public:
     void SetSensorSize(const Vector2& mm) { sensorSize_ = mm; }
     GateFitMode gateFit() const { return gateFit_; }
     void SetGateFit(GateFitMode g) { gateFit_ = g; }
+    // Off-centre view of a physical camera, in fractions of the view: (0.1, 0) looks a tenth of
+    // the view's width to the right without turning (what was at the centre moves to x = 0.4).
+    const Vector2& lensShift() const { return lensShift_; }
+    void SetLensShift(const Vector2& shift) { lensShift_ = shift; }
     // Switches to physical properties in one call.
     void SetPhysical(float focalMm, const Vector2& sensorMm = {36.0f, 24.0f},
                      GateFitMode gateFit = GateFitMode::Horizontal);
@@ -120,6 +124,7 @@ private:
     bool physical_ = false;
     float focalLength_ = 50.0f;
     Vector2 sensorSize_{36.0f, 24.0f};
+    Vector2 lensShift_{0.0f, 0.0f};
     GateFitMode gateFit_ = GateFitMode::Horizontal;
 };
 

@@ -40,11 +40,12 @@ public:
     std::vector<TrailRenderer*> trails;
     RenderSettings settings;
 
-    template <class T> static void Add(std::vector<T*>& list, T* item) {
-        if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-    }
+    // Called from OnEnable and OnDisable, which the runtime pairs, so an item is listed once.
+    template <class T> static void Add(std::vector<T*>& list, T* item) { list.push_back(item); }
+    // From the back: a scene is torn down in reverse creation order.
     template <class T> static void Remove(std::vector<T*>& list, T* item) {
-        list.erase(std::remove(list.begin(), list.end(), item), list.end());
+        auto it = std::find(list.rbegin(), list.rend(), item);
+        if (it != list.rend()) list.erase(std::next(it).base());
     }
 };
 

@@ -247,8 +247,8 @@ struct TemplateParser {
         return offset;
     }
 
-    bool Start(const nlohmann::json& json, const std::string& source, std::string* error) {
-        auto doc = std::make_shared<const nlohmann::json>(json);
+    bool Start(nlohmann::json json, const std::string& source, std::string* error) {
+        auto doc = std::make_shared<const nlohmann::json>(std::move(json));
         tpl->documents_.push_back(doc);
         tpl->address_ = source;
         tpl->name_ = Assets::AssetName(source);
@@ -502,7 +502,7 @@ void EnsureTemplateLoader() {
             {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<Template> {
                 auto json = file.ReadJson(error);
                 if (!json) return nullptr;
-                auto tpl = Templates::Parse(*json, file.address, error);
+                auto tpl = Templates::Parse(std::move(*json), file.address, error);
                 return std::const_pointer_cast<Template>(tpl);
             });
     });
@@ -571,11 +571,15 @@ std::vector<GameObject*> InstantiateImpl(const Template& tpl, Transform* parent,
 namespace Templates {
 
 std::shared_ptr<const Template> Parse(const nlohmann::json& json, std::string source, std::string* error) {
+    return Parse(nlohmann::json(json), std::move(source), error);
+}
+
+std::shared_ptr<const Template> Parse(nlohmann::json&& json, std::string source, std::string* error) {
     auto tpl = std::make_shared<Template>();
     detail::TemplateParser parser;
     parser.tpl = tpl;
     std::string why;
-    if (!parser.Start(json, source, &why)) {
+    if (!parser.Start(std::move(json), source, &why)) {
         if (error) *error = why;
         return nullptr;
     }

@@ -89,7 +89,7 @@ public:
         TemplateComponentType t;
         t.name = std::move(name);
         t.type = std::type_index(typeid(T));
-        t.create = [] { return std::unique_ptr<Component>(new T()); };
+        t.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
         t.read = [read = std::move(read)](TemplateFieldReader& r, Component& c) { read(r, static_cast<T&>(c)); };
         Add(std::move(t));
     }
@@ -248,6 +248,8 @@ namespace Templates {
 std::shared_ptr<const Template> Load(std::string_view address, std::string* error = nullptr);
 // Builds a template from JSON in memory; `source` names it in messages.
 std::shared_ptr<const Template> Parse(const nlohmann::json& json, std::string source, std::string* error = nullptr);
+// The same, taking the document over instead of copying it.
+std::shared_ptr<const Template> Parse(nlohmann::json&& json, std::string source, std::string* error = nullptr);
 
 // Deep copy under parent (null: scene root) at the template's local pose; returns the root
 // (for a multi-root file the first root). Null on error, with the error logged and in *error.

@@ -59,6 +59,7 @@ void CameraController::Initialize(Engine::Transform* character, const MapData& m
             cam->SetPosition(settings.InitPosition);
             cam->SetRotation(settings.InitRotation);
             camera->SetPhysical(settings.FocalLength, diagonalSensorSize, diagonalGateFit);
+            camera->SetLensShift(diagonalLensShift);
             if (map.upperEdgePoint) SetZ(map.upperEdgePoint, settings.FarTurningPointZ);
             if (map.lowerEdgePoint) SetZ(map.lowerEdgePoint, settings.NearTurningPointZ);
             break;
@@ -147,6 +148,10 @@ void CameraController::SetContinueDefaultPos() {
     const Engine::Vector3 taxi = characterTransform->position();
     cam->SetPosition({taxi.x + defaultPosX, cam->position().y, taxi.z + distanceFromPlayer});
     olpPlayerPos = taxi;
+    // The return drive joins the outward leg past check point 0, so the taxi may never enter it
+    // before it heads up again; a crash on the way back would otherwise leave the camera holding
+    // on the near edge while the taxi drives out of view.
+    isForward = true;
 }
 
 void CameraController::Unsubscribe() {
@@ -163,6 +168,7 @@ void CameraController::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("camera", camera);
     r.Optional("distanceFromPlayer", distanceFromPlayer);
     r.Optional("diagonalSensorSize", diagonalSensorSize);
+    r.Optional("diagonalLensShift", diagonalLensShift);
     r.json().OptionalEnum("diagonalGateFit", diagonalGateFit,
                    {{"None", Engine::GateFitMode::None},
                     {"Vertical", Engine::GateFitMode::Vertical},

@@ -42,11 +42,13 @@ public:
     float distanceFromPlayer = -200.0f;
     float defaultPosX = 0.0f;
 
-    // The camera asset's sensor for the diagonal layout (millimetres) and how it is fitted to the
-    // screen: with the horizontal fit the sensor's width fills the portrait screen's width, so the
-    // road's width stays in view on any phone; 80 mm at 300 mm gives about 15 degrees across.
+    // The camera asset's sensor for the diagonal layout (millimetres), how it is fitted to the
+    // screen (horizontal: the sensor's width fills the portrait screen's width on any phone) and
+    // its lens shift (fractions of the view), which centres both legs of the loop without turning
+    // the camera away from the pose the layout gives it.
     Engine::Vector2 diagonalSensorSize{80.0f, 142.2f};
     Engine::GateFitMode diagonalGateFit = Engine::GateFitMode::Horizontal;
+    Engine::Vector2 diagonalLensShift{0.0f, 0.0f};
 
     // Keeps the map and the taxi; listens to check point 0 (isForward = true) and to the turning
     // point (isForward = false); sets up the layout.

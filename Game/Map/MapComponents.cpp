@@ -4,6 +4,7 @@
 #include "Engine/Render/Texture.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
+#include "Game/Map/CountBulletinBoard.h"
 #include "Game/Map/EngineComponentReaders.h"
 #include "Game/Map/MapDataProvidor.h"
 #include "Game/Map/MapObjectViewManager.h"
@@ -43,6 +44,7 @@ void RegisterMapComponents() {
     TemplateRegistry::Register<LaneEdgePoint>(LaneEdgePoint::TypeFullName);
     TemplateRegistry::Register<StopArea>(StopArea::TypeFullName);
     TemplateRegistry::Register<StopTutorialEvent>(StopTutorialEvent::TypeFullName);
+    TemplateRegistry::Register<CountBulletinBoard>(CountBulletinBoard::TypeFullName);
     TemplateRegistry::Register<MapDataProvidor>(MapDataProvidor::TypeFullName);
     TemplateRegistry::Register<MapObjectViewManager>(MapObjectViewManager::TypeFullName);
     TemplateRegistry::Register<MapScript>(MapScript::TypeFullName);

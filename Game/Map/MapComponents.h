@@ -4,7 +4,7 @@
 
 namespace Mirth::Game {
 
-// Registers CheckPoint, LaneEdgePoint, StopArea, StopTutorialEvent, MapDataProvidor,
+// Registers CheckPoint, CountBulletinBoard, LaneEdgePoint, StopArea, StopTutorialEvent, MapDataProvidor,
 // MapObjectViewManager, MapScript and MapPanelScript under "Mirth.Game.<Name>". Safe to call
 // more than once.
 void RegisterMapComponents();

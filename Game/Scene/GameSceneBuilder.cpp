@@ -15,8 +15,8 @@
 #include "Game/Debug/DebugManager.h"
 #include "Game/Run/LightManager.h"
 #include "Game/Run/RunComponents.h"
+#include "Game/Scene/AdNetworkAdvertisement.h"
 #include "Game/Scene/GameScene.h"
-#include "Game/Scene/StandIns.h"
 #include "Game/Passengers/PassengerComponents.h"
 #include "Game/Passengers/PlayerPassengerMediator.h"
 #include "Game/Settings/GameSettings.h"
@@ -30,6 +30,8 @@
 #include "Game/Camera/CameraController.h"
 #include "Engine/Render/Camera.h"
 #include "Game/Scene/PlayerControllerTaxiSide.h"
+#include "Game/Scene/PlayerObstacleMediatorSide.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Taxi/InputManager.h"
 #include "Game/Taxi/PlayerCharacterGenerator.h"
 #include "Game/Taxi/PlayerController.h"
@@ -90,9 +92,8 @@ IGameSceneCanvas* DefaultCanvas(const GameSceneBuild& build) {
     return bare->AddComponent<GameSceneCanvas>();
 }
 
-IObstacleMediator* DefaultTraffic(const GameSceneBuild&) {
-    return NewPart<NoTrafficObstacleMediator>("PlayerObstacleMediator");
-}
+// The cross traffic from its template; without it (logged) the run plays on empty roads.
+IObstacleMediator* DefaultTraffic(const GameSceneBuild&) { return PlayerObstacleMediatorSide::Build(); }
 
 // The passenger side from its template (the mediator with the waiting line, and the penalty
 // labels' canvas); a template that cannot be built leaves a mediator without a line (logged).
@@ -110,8 +111,10 @@ IPassengerMediator* DefaultPassengers(const GameSceneBuild&) {
     return NewPart<PlayerPassengerMediator>("PlayerPassengerMediator");
 }
 
+// The advertising wrapper (started at boot); with none started, nothing is ever ready and the
+// run goes on without advertisements.
 IAdvertisement* DefaultAdvertisement(const GameSceneBuild&) {
-    return NewPart<StandInAdvertisement>("AdvertisementManager");
+    return NewPart<AdNetworkAdvertisement>("AdvertisementManager");
 }
 
 template <class Part>
@@ -125,6 +128,7 @@ Part* Make(const std::function<Part*(const GameSceneBuild&)>& factory, Part* (*f
 void RegisterGameSceneComponents() {
     RegisterRunComponents();
     RegisterMapComponents();
+    RegisterTrafficComponents();
     RegisterTaxiComponents();
     RegisterCameraComponents();
     RegisterGameUIComponents();

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,8 +99,11 @@ public:
     virtual void SetUi() = 0;
     virtual Engine::Rx::Observable<Unit> OnContinueNo() const = 0;
     virtual bool IsShown() const = 0;
-    // The yes button's click, as the UI event pass delivers it (the bot accepts offers this way).
+    // The yes button's click, as the UI event pass delivers it.
     virtual void ClickYes() = 0;
+    // Where the yes button is on screen, when it is drawn there: the bot taps it like a finger,
+    // so a recorded run replays the continue. None: the bot uses ClickYes.
+    virtual std::optional<Engine::Vector2> YesScreenPoint() const { return std::nullopt; }
 };
 class IGameEndUI {
 public:

@@ -37,8 +37,24 @@ constexpr int64_t kBotTapEvery = 15;
 
 bool ResultShown(const GameSceneObjects& o) { return o.canvas && o.canvas->GameEndUI().IsShown(); }
 
-void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextTapFrame) {
-    if (o.canvas && o.canvas->ContinueUI().IsShown()) o.canvas->ContinueUI().ClickYes();
+}  // namespace
+
+void RunBot::BeforeFrame(Engine::Runtime& runtime) { BeforeFrame(runtime, FindGameScene()); }
+
+void RunBot::BeforeFrame(Engine::Runtime& runtime, const GameSceneObjects& o) {
+    int64_t& nextTapFrame = nextTapFrame_;
+    if (o.canvas && o.canvas->ContinueUI().IsShown()) {
+        // A tap on the yes button, recorded like any other touch, so a replay accepts it too.
+        int64_t frame = runtime.clock().frameCount + 1;
+        std::optional<Engine::Vector2> yes = o.canvas->ContinueUI().YesScreenPoint();
+        if (!yes) {
+            o.canvas->ContinueUI().ClickYes();
+        } else if (frame >= nextTapFrame) {
+            runtime.GetService<Engine::InputSystem>().Script().Tap(frame, *yes, 2);
+            nextTapFrame = frame + kBotTapEvery;
+        }
+        return;
+    }
     // In auto-start mode the taxi drives itself; it only waits for a tap at the boarding stop.
     if (o.taxi && o.taxi->IsStopGetOnArea()) {
         int64_t frame = runtime.clock().frameCount + 1;
@@ -51,12 +67,11 @@ void BotStep(Engine::Runtime& runtime, const GameSceneObjects& o, int64_t& nextT
     }
 }
 
-}  // namespace
-
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
     HeadlessRunResult result;
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;
+    sceneOptions.parts = options.parts;
     RegisterGameScene(runtime.scenes(), [sceneOptions] { return sceneOptions; });
     runtime.scenes().LoadSceneNow(GameSceneName);
     GameSceneObjects o = FindGameScene();
@@ -70,19 +85,28 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             frameLimit = 300;
         }
     }
+    // Crashes, from the phase: only a crash leads from Game to Continue or to GameEnd.
+    int crashes = 0;
+    Phase lastPhase = GameSceneCommonInfo::Instance()->Phase().Value();
+    Engine::Rx::Disposable crashCount =
+        GameSceneCommonInfo::Instance()->Phase().Changes().Subscribe([&crashes, &lastPhase](const Phase& p) {
+            if (lastPhase == Phase::Game && (p == Phase::Continue || p == Phase::GameEnd)) ++crashes;
+            lastPhase = p;
+        });
     const int64_t startTicks = runtime.clock().scaledTicks;
     const int64_t startUnscaled = runtime.clock().unscaledTicks;
-    int64_t nextTapFrame = 0;
+    RunBot bot;
     while ((frameLimit < 0 || result.frames < frameLimit) &&
            (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
         if (ResultShown(o)) break;
         // A run paused forever would never reach a game-time limit.
         if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
-        if (options.bot) BotStep(runtime, o, nextTapFrame);
+        if (options.bot) bot.BeforeFrame(runtime, o);
         runtime.RunFrame(Engine::FrameTicks30);
         ++result.frames;
     }
 
+    crashCount->Dispose();
     auto& info = *GameSceneCommonInfo::Instance();
     auto& s = result.summary;
     s["phase"] = PhaseName(info.Phase().Value());
@@ -93,6 +117,9 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
     s["spans_of_time_passed"] = o.scene && o.scene->IsLoaded() ? std::max(0, info.StageLevelID().Value() - 2) : 0;
     s["continues_left"] = info.ContinuableCount();
     s["result_shown"] = ResultShown(o);
+    // Cross traffic and how the run ended.
+    s["crashes"] = crashes;
+    s["final_phase"] = PhaseName(info.Phase().Value());
     if (o.taxi) o.taxi->AddRunSummary(s);
     if (o.passengers) o.passengers->AddRunSummary(s);
     return result;

@@ -22,14 +22,29 @@ struct HeadlessRunOptions {
     // Taps through the boarding stops and accepts the continue offer.
     bool bot = false;
     std::string mapTemplate = GameSceneOptions::DefaultMapTemplate;
+    // The scene's collaborators (empty: the game's own), as GameSceneOptions::parts.
+    GameSceneFactories parts;
 };
 
 struct HeadlessRunResult {
     int64_t frames = 0;
     // "phase", "score", "coins", "stage_level", "spans_of_time_passed", "continues_left",
-    // "result_shown", then what the taxi and the passengers add (ITaxiSide::AddRunSummary,
-    // IPassengerMediator::AddRunSummary: a "passengers" group).
+    // "result_shown", "crashes" (runs from Game into Continue or GameEnd), "final_phase" (the
+    // phase the run stopped in), then what the taxi and the passengers add
+    // (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a "passengers" group).
     nlohmann::ordered_json summary;
+};
+
+// The bot's input for the coming frame: accepts a continue offer and taps through the boarding
+// stops. Call it before each frame of a game scene run.
+class RunBot {
+public:
+    void BeforeFrame(Engine::Runtime& runtime, const GameSceneObjects& objects);
+    // Looks the game scene up each time (the scene may have been loaded again).
+    void BeforeFrame(Engine::Runtime& runtime);
+
+private:
+    int64_t nextTapFrame_ = 0;
 };
 
 // Without a limit: a bot run ends at the result (at most 30 minutes of game time), any other

@@ -183,8 +183,10 @@ void ReadJson(Engine::JsonReader& r, ObstacleTextures& out) { r.Field("textures"
 
 void ReadJson(Engine::JsonReader& r, ObstacleSettings& out) {
     if (r.Field("spawnInterval", out.spawnInterval)) Require(r, out.spawnInterval > 0, "spawnInterval", "must be above 0");
-    r.Field("continuousGeneratableCount", out.continuousGeneratableCount);
-    r.Field("jamDistance", out.jamDistance);
+    if (r.Field("continuousGeneratableCount", out.continuousGeneratableCount))
+        Require(r, out.continuousGeneratableCount >= 1, "continuousGeneratableCount",
+                "must be at least 1 (0 would skip every spawn attempt)");
+    if (r.Field("jamDistance", out.jamDistance)) Require(r, out.jamDistance >= 0, "jamDistance", "must not be negative");
     r.Field("textures", out.textures);
     AssetRef(r, "obstacleMaster", out.obstacleMaster);
     if (!r.ok()) return;
@@ -194,6 +196,25 @@ void ReadJson(Engine::JsonReader& r, ObstacleSettings& out) {
     for (std::size_t i = 0; i < rows.size() && i < out.textures.size(); ++i) {
         SettingsJson::RequireAt(r, rows[i].color.size() <= out.textures[i].textures.size(), "textures", i, "textures",
                                 "has fewer textures than obstacleMaster row " + std::to_string(i) + " has weights");
+    }
+    // The spawner draws a type from the rows whose first level has come, and a texture from the
+    // row's weights: level 1 needs a type and every type a texture it can wear.
+    Require(r, std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.spawnStage <= 1; }),
+            "obstacleMaster", "needs at least one type that can appear from stage level 1");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string row = "row " + std::to_string(i);
+        Require(r, std::any_of(rows[i].color.begin(), rows[i].color.end(), [](int w) { return w > 0; }),
+                "obstacleMaster", row + " needs at least one texture weight above 0");
+        Require(r, rows[i].moveSpeed >= 0, "obstacleMaster", row + ": moveSpeed must not be negative");
+    }
+    // A motor bike's rider wears texture (body draw + 2) of the bike's set.
+    constexpr std::size_t bike = 4;
+    if (rows.size() > bike && out.textures.size() > bike) {
+        std::size_t lastDrawn = 0;
+        for (std::size_t j = 0; j < rows[bike].color.size(); ++j)
+            if (rows[bike].color[j] > 0) lastDrawn = j;
+        SettingsJson::RequireAt(r, out.textures[bike].textures.size() > lastDrawn + 2, "textures", bike, "textures",
+                                "needs a rider texture two places after each motor bike body texture");
     }
 }
 

@@ -330,7 +330,19 @@ void PlayerController::StartPlayer() {
 // ---------------------------------------------------------------------------------------------
 // Scripted routes
 
-void PlayerController::OnContinue() { ReturnFromGS(); }
+void PlayerController::OnContinue() {
+    // A crash while held at the boarding stop: the continue ends the stop as the restart tap
+    // would (timers restarted, the tap hint gone); the return route then sets the body going.
+    // Left set, the flag would keep the speed step off for good and skip the next stop.
+    if (isStopGetOnArea_) {
+        if (moveTutorialTimer_) moveTutorialTimer_->Dispose();
+        moveTutorialTimer_.reset();
+        if (auto stop = std::move(stopSubscriptions_)) stop->Dispose();
+        isStopGetOnArea_ = false;
+        onRestart.OnNext(Unit{});
+    }
+    ReturnFromGS();
+}
 
 void PlayerController::ReturnFromGS() {
     if (!character_ || !mapData) return;

@@ -67,7 +67,8 @@ public:
     void DoUpdate();
     // Speed and body state, every physics step of the driving phases.
     void DoFixedUpdate(float deltaTime);
-    // After a continue is granted: the return route.
+    // After a continue is granted: ends a boarding stop the crash interrupted, then the return
+    // route.
     void OnContinue();
     void ReturnFromGS();
     // The rest-stop entry (not wired into the run): with the check-point collider while in Game

@@ -309,9 +309,27 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
     AddTo(Engine::Rx::EveryLateUpdate().Subscribe([this, player](const int64_t&) {
               Engine::GameObject* p = player.Get();
               if (!p || !timerUi) return;
-              Engine::Vector2 screen;
-              if (!ScreenPointOf(p->transform()->position() + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen)) return;
-              if (auto* rect = timerUi->PenaltyTimerRtf()) rect->SetScreenPosition(screen);
+              const Engine::Vector3 taxi = p->transform()->position();
+              Engine::Vector2 screen, centre;
+              if (!ScreenPointOf(taxi + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen) || !ScreenPointOf(taxi, centre)) return;
+              auto* rect = timerUi->PenaltyTimerRtf();
+              if (!rect) return;
+              // Kept beside the taxi: at least the taxi's screen radius plus the (pulsing) badge's
+              // away from it, in the direction of the point behind it.
+              float taxiRadius = 0.0f;
+              const Engine::Vector3 around[] = {{TaxiRadius, 0, 0}, {-TaxiRadius, 0, 0}, {0, 0, TaxiRadius}, {0, 0, -TaxiRadius}, {0, TaxiRadius, 0}};
+              for (const auto& d : around) {
+                  Engine::Vector2 q;
+                  if (ScreenPointOf(taxi + d, q)) taxiRadius = std::max(taxiRadius, glm::length(q - centre));
+              }
+              const Engine::Rect badge = rect->ScreenRect();
+              const float scale = std::max(rect->transform()->localScale().x, 1e-3f);
+              const float gap = taxiRadius + 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
+              Engine::Vector2 away = screen - centre;
+              float length = glm::length(away);
+              if (length < 1e-3f) away = {0.7071f, -0.7071f}, length = 1.0f;
+              if (length < gap) screen = centre + away / length * gap;
+              rect->SetScreenPosition(screen);
           }),
           this);
 }

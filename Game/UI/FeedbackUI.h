@@ -149,8 +149,11 @@ class FollowingTaxiPenaltyTimerUI : public Engine::Component, public IFollowingT
 public:
     static constexpr const char* TypeFullName = "Mirth.Game.FollowingTaxiPenaltyTimerUI";
     const char* TypeName() const override { return TypeFullName; }
-    // World units behind the taxi (-z) where the badge rides.
+    // World units behind the taxi (-z) where the badge rides; it is pushed further out on the
+    // screen where it would cover the taxi (TaxiRadius world units around its centre).
     static constexpr float BehindOffset = 5.0f;
+    static constexpr float TaxiRadius = 2.5f;
+    static constexpr float PulseScale = 1.25f;
 
     void Initialize(Engine::Transform* playerTransform);
     void Show() override;

@@ -187,6 +187,12 @@ void ContinueUI::ClickYes() {
     if (yesButton) yesButton->Click();
 }
 
+std::optional<Engine::Vector2> ContinueUI::YesScreenPoint() const {
+    auto* rect = yesButton ? yesButton->GetComponent<Engine::UI::RectTransform>() : nullptr;
+    if (!rect) return std::nullopt;
+    return rect->ScreenCenter();
+}
+
 void ContinueUI::ReadFields(Engine::TemplateFieldReader& r) {
     r.Ref("yesButton", yesButton);
     r.Ref("noButton", noButton);

@@ -107,6 +107,7 @@ public:
     Engine::Rx::Observable<Unit> OnContinueNo() const override { return OnClickNo(); }
     bool IsShown() const override;
     void ClickYes() override;
+    std::optional<Engine::Vector2> YesScreenPoint() const override;
 
     void OnDestroy() override { onClickNo.Dispose(); }
     // "yesButton", "noButton" (Buttons).

@@ -8,21 +8,12 @@
 #include "Game/UI/FeedbackUI.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/HeaderView.h"
+#include "Game/UI/TutorialUI.h"
 
 namespace Mirth::Game {
 
 using Engine::Rx::AddTo;
 using Phase = GameSceneEnums::Phase;
-
-void GameSceneCanvas::QuietStopTutorial::SetUi() {
-    playing = true;
-    Engine::Log::Info("GameSceneCanvas: stop tutorial (the canvas has no tutorial panel)");
-}
-
-void GameSceneCanvas::QuietMoveTutorial::SetUi() {
-    shown = true;
-    Engine::Log::Info("GameSceneCanvas: move tutorial (the canvas has no tutorial panel)");
-}
 
 void GameSceneCanvas::QuietUnlockView::ShowPopup(const std::vector<int>& skinIds) {
     shown.push_back(skinIds);
@@ -99,6 +90,15 @@ IFollowingTaxiPenaltyTimerUI& GameSceneCanvas::FollowingTaxiPenaltyTimerUI() {
     return missing_;
 }
 
+IStopTutorialUI& GameSceneCanvas::StopTutorialUI() {
+    if (stopTutorialUI) return *stopTutorialUI;
+    return missing_;
+}
+IMoveTutorialUI& GameSceneCanvas::MoveTutorialUI() {
+    if (moveTutorialUI) return *moveTutorialUI;
+    return missing_;
+}
+
 Engine::Rx::Observable<Unit> GameSceneCanvas::OnContinueNo() { return ContinueUI().OnContinueNo(); }
 
 bool GameSceneCanvas::IsPausePanelShown() const { return pauseUI && pauseUI->IsShown(); }
@@ -116,6 +116,8 @@ void GameSceneCanvas::ReadFields(Engine::TemplateFieldReader& r) {
     r.OptionalRef("getScoreManager", getScoreManager);
     r.OptionalRef("penaltyUi", penaltyUi);
     r.OptionalRef("followingPenaltyTimer", followingPenaltyTimer);
+    r.OptionalRef("stopTutorialUI", stopTutorialUI);
+    r.OptionalRef("moveTutorialUI", moveTutorialUI);
     r.OptionalRef("tmpAddImg", tmpAddImg);
 }
 

@@ -23,6 +23,8 @@ class GetScoreUIManager;
 class HeaderView;
 class PauseUI;
 class PenaltyUI;
+class StopTutorialUI;
+class MoveTutorialUI;
 
 class GameSceneCanvas : public Engine::Component, public IGameSceneCanvas {
 public:
@@ -33,19 +35,8 @@ public:
     // Game-time seconds the placeholder advertisement shows.
     static constexpr double RunAddSeconds = 1.0;
 
-    // The canvas has no tutorial hint or skin unlock panels: these keep the state the scene
-    // controller asks about and log what would have been shown.
-    struct QuietStopTutorial final : IStopTutorialUI {
-        void SetUi() override;
-        void StopTutorial() override { playing = false; }
-        bool IsPlaying() const override { return playing; }
-        bool playing = false;
-    };
-    struct QuietMoveTutorial final : IMoveTutorialUI {
-        void SetUi() override;
-        void StopTutorial() override { shown = false; }
-        bool shown = false;
-    };
+    // The canvas has no skin unlock panel: this keeps what the scene controller asked for and
+    // logs what would have been shown.
     struct QuietUnlockView final : IUnlockView {
         void ShowPopup(const std::vector<int>& skinIds) override;
         std::vector<std::vector<int>> shown;
@@ -62,8 +53,8 @@ public:
     IPenaltyUI& PenaltyUI() override;
     IGetScoreUIManager& GetScoreUIManager() override;
     IFollowingTaxiPenaltyTimerUI& FollowingTaxiPenaltyTimerUI() override;
-    IStopTutorialUI& StopTutorialUI() override { return stopTutorial_; }
-    IMoveTutorialUI& MoveTutorialUI() override { return moveTutorial_; }
+    IStopTutorialUI& StopTutorialUI() override;
+    IMoveTutorialUI& MoveTutorialUI() override;
     IUnlockView& UnlockView() override { return unlockView_; }
     // The continue panel's no-button stream.
     Engine::Rx::Observable<Unit> OnContinueNo();
@@ -78,7 +69,7 @@ public:
 
     // "countDownTemplate" (address, optional), "headerView", "gameEndUI", "pauseUI", "continueUI",
     // "brakeButtonUi" (required), "getScoreManager", "penaltyUi", "followingPenaltyTimer",
-    // "tmpAddImg" (optional).
+    // "stopTutorialUI", "moveTutorialUI", "tmpAddImg" (optional).
     void ReadFields(Engine::TemplateFieldReader& r);
 
     std::string countDownTemplate = DefaultCountDownTemplate;
@@ -90,13 +81,15 @@ public:
     BrakeButtonUi* brakeButtonUi = nullptr;
     Mirth::Game::PenaltyUI* penaltyUi = nullptr;
     Mirth::Game::FollowingTaxiPenaltyTimerUI* followingPenaltyTimer = nullptr;
+    Mirth::Game::StopTutorialUI* stopTutorialUI = nullptr;
+    Mirth::Game::MoveTutorialUI* moveTutorialUI = nullptr;
     CountDownView* countDownView = nullptr;
     Engine::GameObject* tmpAddImg = nullptr;
 
 private:
     // Used where a panel is missing from the layout: nothing shows, the run goes on.
     struct Missing final : IGameHeaderUI, IContinueUI, IGameEndUI, IPenaltyUI, IGetScoreUIManager,
-                           IFollowingTaxiPenaltyTimerUI {
+                           IFollowingTaxiPenaltyTimerUI, IStopTutorialUI, IMoveTutorialUI {
         void ShowPuaseButton() override {}
         void HidePauseButton() override {}
         void PlayPenaltyAnimation(float) override {}
@@ -110,13 +103,13 @@ private:
         void Show() override {}
         void Hide() override {}
         void ResetTimer() override {}
+        void StopTutorial() override {}
+        bool IsPlaying() const override { return false; }
     };
 
     bool initialized_ = false;
     int runAddShowing_ = 0;
     Missing missing_;
-    QuietStopTutorial stopTutorial_;
-    QuietMoveTutorial moveTutorial_;
     QuietUnlockView unlockView_;
 };
 

@@ -5,10 +5,12 @@
 #include "Common/Sound/SoundManager.h"
 #include "Engine/Templates/Templates.h"
 #include "Engine/UI/UITemplates.h"
+#include "Game/Map/StopTutorialEvent.h"
 #include "Game/UI/FeedbackUI.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
 #include "Game/UI/HeaderView.h"
+#include "Game/UI/TutorialUI.h"
 
 namespace Mirth::Game {
 
@@ -32,6 +34,9 @@ void RegisterGameUIComponents() {
     TemplateRegistry::Register<PenaltyUI>(PenaltyUI::TypeFullName);
     TemplateRegistry::Register<PenaltyTimerUI>(PenaltyTimerUI::TypeFullName);
     TemplateRegistry::Register<FollowingTaxiPenaltyTimerUI>(FollowingTaxiPenaltyTimerUI::TypeFullName);
+    TemplateRegistry::Register<StopTutorialEvent>(StopTutorialEvent::TypeFullName);
+    TemplateRegistry::Register<StopTutorialUI>(StopTutorialUI::TypeFullName);
+    TemplateRegistry::Register<MoveTutorialUI>(MoveTutorialUI::TypeFullName);
 }
 
 }  // namespace Mirth::Game

@@ -1,6 +1,6 @@
 #include "Game/UI/GameUiAnalytics.h"
 
-#include "Engine/Core/Log.h"
+#include "Common/Ads/VesperManager.h"
 
 namespace Mirth::Game::GameUiAnalytics {
 
@@ -14,16 +14,13 @@ Sink& CurrentSink() {
 void SetSink(Sink sink) { CurrentSink() = std::move(sink); }
 
 void Send(const GameUiAnalyticsEvent& event) {
-    std::string line = "analytics (not sent, no SDK in this build): " + event.name;
     for (const auto& [key, value] : event.parameters) {
-        line += " " + key + "=";
         if (const auto* text = std::get_if<std::string>(&value)) {
-            line += *text;
+            VesperManager::LogEvent(event.name, key, *text);
         } else {
-            line += std::to_string(std::get<int>(value));
+            VesperManager::LogEvent(event.name, key, std::get<int>(value));
         }
     }
-    Engine::Log::Info(line);
     if (CurrentSink()) CurrentSink()(event);
 }
 

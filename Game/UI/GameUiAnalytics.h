@@ -1,6 +1,5 @@
-// The analytics events the game screens send ("ContinueScene", "ResultScene", ...). No analytics
-// SDK is wired into this build, so events go to the log and to a sink that tests or the ads and
-// analytics wrapper may install.
+// The analytics events the game screens send ("ContinueScene", "ResultScene", ...): each goes to
+// the analytics wrapper (VesperManager) and to a sink that tests may install.
 #pragma once
 #include <functional>
 #include <string>

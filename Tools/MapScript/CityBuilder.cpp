@@ -9,6 +9,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapScript.h"
 #include "Game/Map/PhysicsLayers.h"
 #include "Game/Run/GameSceneEnums.h"
@@ -157,6 +158,7 @@ int TurnsFor(const CellKind& k, Engine::Transform* model) {
 bool BuildPanels(const Layout& layout, json& panelsNode, std::vector<std::string>& errors) {
     Engine::Runtime rt;
     Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     std::string error;
     Engine::GameObject* tool = Engine::Templates::Instantiate("Templates/Map/MapTool", nullptr, &error);
     if (!tool) {
@@ -326,8 +328,13 @@ void AddLamp(json& lamps, json& night, int k, float x, float z) {
     AddChild(lamps, std::move(n));
     json glow = Mesh("LampGlow" + std::to_string(k), "Sphere", "Materials/Map/LampGlow");
     Transform(glow, x, 4.8f, z);
-    Scale(glow, 0.9f, 0.6f, 0.9f);
+    Scale(glow, 1.2f, 0.8f, 1.2f);
     AddChild(night, std::move(glow));
+    // The pool of light the lamp throws on the pavement at night.
+    json pool = Mesh("LampPool" + std::to_string(k), "Cylinder", "Materials/Map/LampPool");
+    Transform(pool, x, 0.04f, z);
+    Scale(pool, 5.0f, 0.01f, 5.0f);
+    AddChild(night, std::move(pool));
 }
 
 void AddTree(json& trees, int k, float x, float z, Rng& rng) {
@@ -425,6 +432,12 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     json stopMark = Mesh("BusStopSign", "Cube", Material("BusStopSign", 0xF2C14E));
     Transform(stopMark, layout.spawn.x + 1.5f, 1.6f, layout.spawn.z + 0.6f);
     Scale(stopMark, 0.25f, 3.2f, 0.25f);
+    // The sign with the waiting count stands behind the stop, turned towards the diagonal view.
+    json countBoard;
+    countBoard["template"] = "Templates/Map/CountBulletinBoard";
+    countBoard["name"] = "CountBulletinBoard";
+    countBoard["transform"]["position"] = Vec(layout.spawn.x + 3.5f, 0.0f, layout.spawn.z + 2.0f);
+    countBoard["transform"]["rotation"] = Vec(0.0f, -20.0f, 0.0f);
 
     // Lanes, lights, stop lines, crossings.
     json lanes = Node("Lanes"), lights = Node("TrafficLights"), stopLines = Node("StopLines"),
@@ -631,6 +644,7 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     AddChild(root, std::move(turn));
     AddChild(root, std::move(points));
     AddChild(areas, std::move(stopMark));
+    AddChild(areas, std::move(countBoard));
     AddChild(root, std::move(areas));
     AddChild(root, std::move(lanes));
     AddChild(root, std::move(lights));

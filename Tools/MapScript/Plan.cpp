@@ -13,6 +13,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapDataProvidor.h"
 #include "Game/Map/MapScript.h"
 #include "Game/Run/GameSceneEnums.h"
@@ -274,6 +275,7 @@ std::optional<PlanPicture> RenderPlan(Engine::GameObject* map, const PlanOptions
 int Plan(const PlanOptions& options) {
     Engine::Runtime rt;
     Game::RegisterMapComponents();
+    Game::RegisterTrafficComponents();
     std::string error;
     Engine::GameObject* map = Engine::Templates::Instantiate(options.map, nullptr, &error);
     if (!map) {

@@ -11,6 +11,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Camera/CameraController.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapDataProvidor.h"
 #include "Game/Map/MapObjectViewManager.h"
 
@@ -19,6 +20,7 @@ namespace Mirth::Tools {
 int Preview(const PreviewOptions& o) {
     Engine::Runtime rt;
     Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     Game::RegisterCameraComponents();
     std::string error;
     Engine::GameObject* map = Engine::Templates::Instantiate(o.map, nullptr, &error);

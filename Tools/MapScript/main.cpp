@@ -24,6 +24,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapCheck.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Tools/MapScript/CityBuilder.h"
 #include "Tools/MapScript/Layout.h"
 #include "Tools/MapScript/Plan.h"
@@ -134,6 +135,7 @@ int Check(std::vector<std::string> targets, bool all) {
     for (const auto& t : targets) {
         Engine::Runtime rt;
         Game::RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
         std::string error;
         auto tpl = LoadTemplate(t, error);
         Engine::GameObject* map = tpl ? Engine::Templates::Instantiate(*tpl, nullptr, &error) : nullptr;

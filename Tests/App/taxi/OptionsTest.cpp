@@ -5,7 +5,8 @@
 using App::ParseOptions;
 
 TEST(Options, GoodArguments) {
-    auto r = ParseOptions({"--headless", "--tap-mode", "--debug", "--frames", "300", "--seed", "9", "--seconds", "2.5", "--data-dir", "/tmp/x"});
+    auto r = ParseOptions({"--headless", "--tap-mode", "--debug", "--frames", "300", "--seed", "9", "--seconds", "2.5", "--data-dir", "/tmp/x",
+                           "--ads", "fail"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_TRUE(r.options.tapMode);
@@ -14,6 +15,8 @@ TEST(Options, GoodArguments) {
     EXPECT_EQ(r.options.seed, 9u);
     EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
+    EXPECT_EQ(r.options.ads, "fail");
+    EXPECT_EQ(ParseOptions({}).options.ads, "") << "the default depends on the mode of the run";
 }
 
 TEST(Options, BadArgumentsAreNamed) {
@@ -26,6 +29,8 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--seed", "1x"}, "'1x'"},
         {{"--fly"}, "unknown option '--fly'"},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+        {{"--ads"}, "--ads needs a value"},
+        {{"--ads", "sometimes"}, "'sometimes'"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);

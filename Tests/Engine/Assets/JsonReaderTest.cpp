@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "Engine/Core/Log.h"
+
 using Engine::JsonReader;
 using nlohmann::json;
 
@@ -171,6 +178,75 @@ TEST(JsonReader, ExplicitEnumMappingAndArrayCallback) {
     EXPECT_EQ(r.errors()[1], "T: $.rows[2].n: expected integer, got boolean");
 }
 
+// The same document kind by kind: integers, unsigned integers and floats stay apart, which ==
+// alone would not show.
+bool SameDocument(const json& a, const json& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case json::value_t::object: {
+            if (a.size() != b.size()) return false;
+            for (auto it = a.begin(), jt = b.begin(); it != a.end(); ++it, ++jt) {
+                if (it.key() != jt.key() || !SameDocument(it.value(), jt.value())) return false;
+            }
+            return true;
+        }
+        case json::value_t::array: {
+            if (a.size() != b.size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (!SameDocument(a[i], b[i])) return false;
+            }
+            return true;
+        }
+        case json::value_t::number_float: {
+            double x = a.get<double>(), y = b.get<double>();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        default: return a == b;
+    }
+}
+
+// ParseJson reads plain asset JSON itself and hands everything else to nlohmann's parser; both
+// ways must give nlohmann's document, bit for bit.
+TEST(JsonReader, ParseJsonGivesNlohmannsDocument) {
+    const char* texts[] = {
+        "0", "-0", "17", "-17", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+        "-9223372036854775809", "0.1", "-2.5e-3", "3.0", "1e2", "123456789.123456789",
+        "true", "false", "null", "\"\"", "\"a\\\"b\\\\c\\/d\\n\\t\"", "\"\\u00e9\\ud83d\\ude00\"",
+        "\"\xe6\x97\xa5\xe6\x9c\xac\"", "[]", "{}", " [ 1 , [ 2 , { } ] ] ", "{\"a\": 1, \"a\": 2}",
+        "{\"b\": [true, null, {\"c\": -0.0}], \"a\": \"x\"}", "\t\r\n{\"k\":\n[0.5]}\n",
+    };
+    for (const char* t : texts) {
+        std::string error;
+        auto mine = Engine::ParseJson(t, "T", &error);
+        ASSERT_TRUE(mine.has_value()) << t << ": " << error;
+        EXPECT_TRUE(SameDocument(*mine, json::parse(t))) << t;
+    }
+    // The shipped assets themselves.
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TAXI_TEST_ASSETS_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string_view view(text);
+        if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+        std::string error;
+        auto mine = Engine::ParseJson(view, entry.path().string(), &error);
+        ASSERT_TRUE(mine.has_value()) << error;
+        EXPECT_TRUE(SameDocument(*mine, json::parse(view))) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 10);
+    // Text nlohmann refuses is still refused, with its message; a number beyond a double too,
+    // rather than thrown on.
+    for (const char* bad : {"", "[1,]", "{\"a\":1,}", "01", "[1 2]", "{\"a\" 1}", "\"\x01\"", "tru", "1.", "-", "[] x",
+                            "[1E400]"}) {
+        std::string error;
+        EXPECT_FALSE(Engine::ParseJson(bad, "T", &error).has_value()) << bad;
+        EXPECT_EQ(error.rfind("T: ", 0), 0u) << bad << ": " << error;
+        EXPECT_NE(error.find("malformed JSON"), std::string::npos) << bad << ": " << error;
+    }
+}
+
 TEST(JsonReader, ParseErrorNamesLineAndColumn) {
     std::string error;
     auto j = Engine::ParseJson("{\n  \"a\": 1,\n  \"b\": ]\n}", "DataAsset/Bad", &error);
@@ -191,3 +267,41 @@ TEST(JsonReader, NestingDeeperThanAnyAssetIsRefusedBeforeParsing) {
     EXPECT_TRUE(Engine::ParseJson(inText, "Templates/Text", &error).has_value()) << error;
 }
 }  // namespace
+
+// A reader and its copies share what was asked for, whichever asked first: only members nobody
+// read are reported as unknown.
+TEST(JsonReader, CopiesShareTheMembersAskedFor) {
+    std::vector<std::string> warnings;
+    auto previous = Engine::Log::SetSink([&](const Engine::LogLine& l) {
+        if (l.level == Engine::LogLevel::Warning) warnings.push_back(l.text);
+    });
+    auto doc = nlohmann::json::parse(R"({"a": 1, "b": 2, "c": 3})");
+    struct Case {
+        const char* what;
+        std::function<void(Engine::JsonReader&)> read;
+    } cases[] = {
+        {"copied before any ask, read through the copy",
+         [](Engine::JsonReader& r) {
+             Engine::JsonReader copy = r;
+             int v = 0;
+             copy.Field("a", v);
+             r.Field("b", v);
+         }},
+        {"assigned after an ask",
+         [](Engine::JsonReader& r) {
+             int v = 0;
+             r.Field("a", v);
+             Engine::JsonReader other(r);
+             other = r;
+             other.Field("b", v);
+         }},
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        Engine::JsonReader r(doc, "doc");
+        c.read(r);
+        r.WarnUnusedMembers();
+        EXPECT_EQ(warnings, (std::vector<std::string>{"doc: $.c: unknown field ignored"})) << c.what;
+    }
+    Engine::Log::SetSink(previous);
+}

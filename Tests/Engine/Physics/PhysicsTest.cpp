@@ -536,3 +536,111 @@ TEST_F(PhysicsTest, LoadingASceneFromInsideATriggerCallbackDropsTheRemainingEven
 }
 
 }  // namespace
+
+// The step keeps each collider's box and body between steps; every kind of change that does
+// not move the collider's own transform must still be seen at the next step.
+struct StandingChange {
+    const char* name;
+    // Builds the scene around the kinematic "Car" at the origin and returns the change to make
+    // after the first step.
+    std::function<std::function<void()>(PhysicsTest&, GameObject* car)> setUp;
+    std::vector<std::string> afterChange;
+};
+
+class StandingChangeTest : public PhysicsTest, public ::testing::WithParamInterface<StandingChange> {
+public:
+    BoxCollider* MakeBox(const std::string& n, Vector3 p, Vector3 s, bool trigger, Transform* parent = nullptr) {
+        return Box(n, p, s, trigger, parent);
+    }
+    Recorder* MakeListener(GameObject* go, const std::string& label) { return Listen(go, label); }
+    Rigidbody* MakeBody(GameObject* go) { return Body(go, 1, true); }
+};
+
+TEST_P(StandingChangeTest, IsSeenAtTheNextStep) {
+    GameObject* car = GameObject::Create("Car");
+    Body(car, 1, true);
+    Box("CarBox", {0, 0, 0}, {1, 1, 1}, false, car->transform());
+    std::function<void()> change = GetParam().setUp(*this, car);
+    Steps(1);
+    log.clear();
+    change();
+    Steps(1);
+    EXPECT_EQ(log, GetParam().afterChange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, StandingChangeTest,
+    ::testing::Values(
+        StandingChange{"AncestorMoved",
+                       [](PhysicsTest& base, GameObject*) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           GameObject* holder = GameObject::Create("Holder");
+                           holder->transform()->SetLocalPosition({10, 0, 0});
+                           auto* area = t.MakeBox("Area", {0, 0, 0}, {2, 2, 2}, true, holder->transform());
+                           t.MakeListener(area->gameObject(), "area");
+                           return std::function<void()>([holder] { holder->transform()->SetLocalPosition({0, 0, 0}); });
+                       },
+                       {"area enter CarBox"}},
+        StandingChange{"SizeGrown",
+                       [](PhysicsTest& base, GameObject*) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           auto* area = t.MakeBox("Area", {4, 0, 0}, {1, 1, 1}, true);
+                           t.MakeListener(area->gameObject(), "area");
+                           return std::function<void()>([area] { area->SetSize({8, 1, 1}); });
+                       },
+                       {"area enter CarBox"}},
+        StandingChange{"LayerMasked",
+                       [](PhysicsTest& base, GameObject*) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           Physics::SetLayerCollision(0, 5, false);
+                           auto* area = t.MakeBox("Area", {0, 0, 0}, {2, 2, 2}, true);
+                           t.MakeListener(area->gameObject(), "area");
+                           return std::function<void()>([area] { area->gameObject()->SetLayer(5); });
+                       },
+                       {"area exit CarBox"}},
+        // HolderA was written once and HolderB never: after the move the sum of the versions
+        // along Area's chain is what it was before.
+        StandingChange{"ReparentedWithAnEqualVersionSum",
+                       [](PhysicsTest& base, GameObject*) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           GameObject* a = GameObject::Create("HolderA");
+                           a->transform()->SetLocalPosition({10, 0, 0});
+                           GameObject* b = GameObject::Create("HolderB");
+                           auto* area = t.MakeBox("Area", {0, 0, 0}, {2, 2, 2}, true, a->transform());
+                           t.MakeListener(area->gameObject(), "area");
+                           return std::function<void()>([area, b] { area->transform()->SetParent(b->transform(), false); });
+                       },
+                       {"area enter CarBox"}},
+        // A sensor moved from one body to another reports to its new body.
+        StandingChange{"SensorMovedToAnotherBody",
+                       [](PhysicsTest& base, GameObject*) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           auto* area = t.MakeBox("Area", {20, 0, 0}, {2, 2, 2}, true);
+                           (void)area;
+                           GameObject* far = GameObject::Create("Far");
+                           far->transform()->SetLocalPosition({20, 0, 30});
+                           t.MakeBody(far);
+                           t.MakeListener(far, "far");
+                           GameObject* near = GameObject::Create("Near");
+                           near->transform()->SetLocalPosition({20, 0, 0});
+                           t.MakeBody(near);
+                           t.MakeListener(near, "near");
+                           auto* sensor = t.MakeBox("Sensor", {0, 0, 0}, {1, 1, 1}, true, far->transform());
+                           return std::function<void()>(
+                               [sensor, near] { sensor->transform()->SetParent(near->transform(), false); });
+                       },
+                       {"near enter Area"}},
+        // Moved onto the car's own body, a sensor no longer pairs with the car's box.
+        StandingChange{"SensorMovedOntoTheOtherSidesBody",
+                       [](PhysicsTest& base, GameObject* car) {
+                           auto& t = static_cast<StandingChangeTest&>(base);
+                           t.MakeListener(car, "car");
+                           GameObject* far = GameObject::Create("Far");
+                           far->transform()->SetLocalPosition({0, 0, 30});
+                           t.MakeBody(far);
+                           auto* sensor = t.MakeBox("Sensor", {0, 0, 0}, {1, 1, 1}, true, far->transform());
+                           return std::function<void()>(
+                               [sensor, car] { sensor->transform()->SetParent(car->transform(), false); });
+                       },
+                       {}}),
+    [](const ::testing::TestParamInfo<StandingChange>& info) { return std::string(info.param.name); });

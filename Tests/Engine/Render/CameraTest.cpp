@@ -106,6 +106,32 @@ TEST_F(CameraFixture, PhysicalCameraFovFromFocalLengthAndSensor) {
     EXPECT_GT(cam->WorldToViewportPoint(p).y, 1.0f);
 }
 
+TEST_F(CameraFixture, LensShiftMovesTheViewWithoutTurningAndRaysFollowIt) {
+    cam->transform()->SetPosition(Vector3(0, 0, 0));
+    cam->SetPhysical(50.0f, Vector2(36, 64), GateFitMode::Horizontal);
+    const Vector3 ahead(0, 0, 20), offside(3, -2, 20);
+    const Vector3 centred = cam->WorldToViewportPoint(offside);
+    cam->SetLensShift(Vector2(0.1f, -0.05f));
+    // Looking a tenth of the width right and a twentieth of the height down.
+    Vector3 v = cam->WorldToViewportPoint(ahead);
+    EXPECT_NEAR(v.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(v.y, 0.55f, 1e-5f);
+    Vector3 w = cam->WorldToViewportPoint(offside);
+    EXPECT_NEAR(w.x, centred.x - 0.1f, 1e-5f);
+    EXPECT_NEAR(w.y, centred.y + 0.05f, 1e-5f);
+    // Back from the viewport: the point and a ray through it.
+    Vector3 back = cam->ViewportToWorldPoint(Vector3(w.x, w.y, 20.0f));
+    EXPECT_NEAR(back.x, offside.x, 1e-4f);
+    EXPECT_NEAR(back.y, offside.y, 1e-4f);
+    Ray ray = cam->ViewportPointToRay(Vector3(w.x, w.y, 0.0f));
+    Vector3 onRay = ray.origin + ray.direction * ((offside.z - ray.origin.z) / ray.direction.z);
+    EXPECT_NEAR(onRay.x, offside.x, 1e-3f);
+    EXPECT_NEAR(onRay.y, offside.y, 1e-3f);
+    // Only a physical camera shifts.
+    cam->SetUsePhysicalProperties(false);
+    EXPECT_NEAR(cam->WorldToViewportPoint(ahead).x, 0.5f, 1e-5f);
+}
+
 TEST_F(CameraFixture, MainPrefersTheTaggedEnabledCamera) {
     GameObject* other = GameObject::Create("Other");
     Camera* untagged = other->AddComponent<Camera>();

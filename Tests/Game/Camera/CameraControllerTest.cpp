@@ -2,6 +2,7 @@
 // at the turning point and check point 0 (real triggers), and the rest and return followings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapData.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 
@@ -223,8 +225,24 @@ TEST_F(CameraTest, ReturnAfterAContinueCreepsWhileTheTaxiIsFarAheadThenKeepsPace
     EXPECT_NEAR(Cam().z, -208.5f, 1e-4f);
 }
 
+TEST_F(CameraTest, AContinueOnTheWayBackFollowsTheTaxiUpTheOutwardLegAgain) {
+    controller->diagonalSensorSize = {40.0f, 71.0f};
+    Start(Angle::Diagonal);
+    controller->isForward = false;  // crashed after the turning point, on the way back
+    taxi->transform()->SetPosition({20, 0.8f, 3});  // the return drive ends on the outward leg
+    controller->SetContinueDefaultPos();
+    EXPECT_TRUE(controller->isForward);
+    const float z0 = Cam().z;
+    for (int f = 0; f < 30; ++f) {
+        MoveTaxi({0, 0, 1});
+        controller->DoLateUpdate();
+    }
+    EXPECT_FLOAT_EQ(Cam().z, z0 + 30.0f) << "the camera slides with the taxi up the map";
+}
+
 TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) {
     RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
     RegisterCameraComponents();
     std::string error;
     auto* go = Engine::Templates::Instantiate("Templates/Camera/GameCamera", nullptr, &error);
@@ -233,8 +251,39 @@ TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) 
     ASSERT_TRUE(c);
     EXPECT_EQ(c->camera, go->GetComponent<Engine::Camera>());
     EXPECT_EQ(go->transform()->position().y, 45.0f) << "the designers' camera height";
-    EXPECT_EQ(c->diagonalSensorSize, Engine::Vector2(80.0f, 142.2f));
     EXPECT_EQ(c->diagonalGateFit, Engine::GateFitMode::Horizontal);
+
+    // The diagonal pose with the asset's sensor and lens shift on a 450 x 800 phone screen: the
+    // taxi (3.9 units long) on either leg of the loop (x = +-20.25), at the z offsets the
+    // following keeps from the camera over a lap, stays inside the view below the header and
+    // is drawn long enough to read.
+    Engine::ScreenState& screen = Engine::Runtime::Current()->screen();
+    screen.width = 450;
+    screen.height = 800;
+    CameraController::DiagonalCameraSettings settings;
+    auto* camera = go->GetComponent<Engine::Camera>();
+    go->transform()->SetPosition(settings.InitPosition);
+    go->transform()->SetRotation(settings.InitRotation);
+    camera->SetPhysical(settings.FocalLength, c->diagonalSensorSize, c->diagonalGateFit);
+    camera->SetLensShift(c->diagonalLensShift);
+    struct Leg {
+        float x, aheadMin, aheadMax;
+    };
+    for (const Leg& leg : {Leg{20.25f, 180.0f, 202.0f}, Leg{-20.25f, 184.0f, 196.0f}}) {
+        for (float ahead = leg.aheadMin; ahead <= leg.aheadMax; ahead += 2.0f) {
+            const float x = leg.x;
+            Engine::Vector3 taxi(x, 0.7f, ahead);
+            Engine::Vector3 front = camera->WorldToViewportPoint(taxi + Engine::Vector3(0, 0, 1.95f));
+            Engine::Vector3 back = camera->WorldToViewportPoint(taxi - Engine::Vector3(0, 0, 1.95f));
+            Engine::Vector3 v = camera->WorldToViewportPoint(taxi);
+            EXPECT_GT(v.x, 0.04f) << x << " " << ahead;
+            EXPECT_LT(v.x, 0.96f) << x << " " << ahead;
+            EXPECT_GT(v.y, 0.1f) << x << " " << ahead;
+            EXPECT_LT(v.y, 0.8f) << x << " " << ahead << ": under the header";
+            float lengthPx = std::hypot((front.x - back.x) * 450.0f, (front.y - back.y) * 800.0f);
+            EXPECT_GT(lengthPx, 0.05f * 450.0f) << x << " " << ahead;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapCheck.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapDataProvidor.h"
 #include "Game/Map/MapObjectViewManager.h"
 #include "Game/Map/MapScript.h"
@@ -28,7 +29,8 @@ namespace {
 
 class MapTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterMapComponents(); }
+    void SetUp() override { RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents(); }
 
     Engine::GameObject* Make(const nlohmann::json& j) {
         std::string error;

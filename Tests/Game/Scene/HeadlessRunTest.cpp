@@ -12,6 +12,7 @@
 #include "Engine/Storage/Prefs.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/HeadlessRun.h"
+#include "Tests/Game/Scene/SceneDoubles.h"
 
 using namespace Mirth::Game;
 
@@ -28,6 +29,10 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         HeadlessRunOptions options;
         options.seconds = 20.0;
         options.bot = true;
+        // Roads without traffic, so the run is still going at the limit.
+        GameSceneOptions scene;
+        Mirth::Game::Testing::UseDoubles(scene, {.traffic = true}, std::make_shared<Mirth::Game::Testing::SceneDoubles>());
+        options.parts = scene.parts;
         HeadlessRunResult r = RunGameHeadless(rt, options);
         EXPECT_EQ(r.frames, 600);
         const auto& s = r.summary;
@@ -36,6 +41,8 @@ TEST(HeadlessRunTest, ABotRunReportsTheRunState) {
         EXPECT_EQ(s["spans_of_time_passed"], 0);
         EXPECT_EQ(s["continues_left"], 1);
         EXPECT_EQ(s["result_shown"], false);
+        EXPECT_EQ(s["crashes"], 0);
+        EXPECT_EQ(s["final_phase"], "Game");
         EXPECT_EQ(s["score"], GameSceneCommonInfo::Instance()->PassengerCount().Value());
         EXPECT_EQ(s["coins"], GameSceneCommonInfo::Instance()->GetCoin().Value());
         // The player's taxi drove: the bot tapped through the first boarding stop and it went round.

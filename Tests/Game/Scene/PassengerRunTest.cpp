@@ -19,7 +19,10 @@ namespace {
 
 TEST(PassengerRun, LinesSizedByTheStageLevelBoardAndAreDelivered) {
     ASSERT_TRUE(Engine::Assets::Exists(GameSceneOptions::DefaultMapTemplate));
-    GameFixture game;
+    // Roads without traffic: four minutes of deliveries, no crash to end them.
+    Mirth::Game::Testing::GameFixtureOptions options;
+    options.doubles.traffic = true;
+    GameFixture game(options);
     ASSERT_TRUE(game.StartDriving());
     auto* mediator = dynamic_cast<PlayerPassengerMediator*>(game.objects.passengers);
     ASSERT_NE(mediator, nullptr) << "the game scene plays with the passenger side";

@@ -324,6 +324,13 @@ TEST_F(BadSettingsAsset, AClearMessageNamesTheAssetAndPathAndTheRunFallsBack) {
         {"spawn rate above 1", "StageLevelMaster", "\"spawnRate\": 0.3,", "\"spawnRate\": 3,", "$.param[0].spawnRate"},
         {"missing table", "RuleSettings", "DataAsset/Game/StageMaster", "DataAsset/Game/NoSuchTable", "NoSuchTable"},
         {"wrong obstacle row order", "ObstacleMaster", "\"id\": 2,", "\"id\": 5,", "$.param[1].id"},
+        {"no obstacle type at level 1", "ObstacleMaster", "\"spawnStage\": 1", "\"spawnStage\": 2", "stage level 1"},
+        {"obstacle type without a texture weight", "ObstacleMaster", "3,\n        3,\n        2,\n        2",
+         "0,\n        0,\n        0,\n        0", "texture weight above 0"},
+        {"no spawn run", "ObstacleSettings", "\"continuousGeneratableCount\": 3", "\"continuousGeneratableCount\": 0",
+         "$.continuousGeneratableCount"},
+        {"motor bike body texture without its rider texture", "ObstacleMaster", "1,\n        1,\n        0,\n        0",
+         "1,\n        0,\n        0,\n        1", "rider texture"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

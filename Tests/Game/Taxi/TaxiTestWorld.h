@@ -12,6 +12,7 @@
 #include "Engine/Physics/Physics.h"
 #include "Game/Map/CheckPoint.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapData.h"
 #include "Game/Map/PhysicsLayers.h"
 #include "Game/Run/GameSceneCommonInfo.h"
@@ -76,6 +77,7 @@ public:
         info().Phase().SetValue(Phase::Initial);
         RegisterTaxiComponents();
         RegisterMapComponents();
+    Mirth::Game::RegisterTrafficComponents();
         PhysicsLayers::Apply();
 
         settings = GameSettings::Defaults();

@@ -9,6 +9,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Templates/Templates.h"
 #include "Game/Map/MapComponents.h"
+#include "Game/Traffic/ObstacleManager.h"
 #include "Tools/MapScript/Plan.h"
 
 namespace {
@@ -18,6 +19,7 @@ using namespace Mirth;
 TEST(MapPlan, TheCitysCheckPointsSitAtTheirProjectedPixels) {
     Engine::Runtime runtime;
     Game::RegisterMapComponents();
+    Game::RegisterTrafficComponents();
     std::string error;
     Engine::GameObject* map = Engine::Templates::Instantiate("Templates/Map/City", nullptr, &error);
     ASSERT_NE(map, nullptr) << error;

@@ -98,3 +98,52 @@ def checker(x, y):
 
 
 write_png("Checker.png", 400, 16, checker)
+
+
+# ---- digits of the stop's count sign: rounded strokes, warm yellow on a dark board ----
+
+def arc(cx, cy, r, a0, a1, steps=24):
+    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * i / steps)),
+             cy + r * math.sin(math.radians(a0 + (a1 - a0) * i / steps))) for i in range(steps + 1)]
+
+
+# Each digit is a list of polylines in a 1 x 1.5 box, y growing downwards.
+DIGIT_STROKES = {
+    0: [arc(0.5, 0.52, 0.33, 180, 360) + arc(0.5, 0.98, 0.33, 0, 180) + [(0.17, 0.52)]],
+    1: [[(0.3, 0.36), (0.56, 0.12), (0.56, 1.38)]],
+    2: [arc(0.5, 0.46, 0.31, 190, 385) + [(0.17, 1.38), (0.86, 1.38)]],
+    3: [arc(0.5, 0.43, 0.28, 200, 450), arc(0.5, 1.03, 0.33, 270, 520)],
+    4: [[(0.7, 1.38), (0.7, 0.12), (0.13, 0.96), (0.9, 0.96)]],
+    5: [[(0.82, 0.12), (0.27, 0.12), (0.22, 0.7)] + arc(0.5, 1.0, 0.36, 235, 515)],
+    6: [arc(0.5, 1.0, 0.35, 0, 360), [(0.74, 0.12)] + arc(0.95, 1.0, 0.8, 245, 180)],
+    7: [[(0.14, 0.12), (0.86, 0.12), (0.42, 1.38)]],
+    8: [arc(0.5, 0.41, 0.27, 0, 360), arc(0.5, 1.02, 0.34, 0, 360)],
+    9: [arc(0.5, 0.5, 0.35, 0, 360), [(0.26, 1.38)] + arc(0.05, 0.5, 0.8, 65, 0)],
+}
+
+
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = 0.0 if dx == dy == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def digit_texture(n, w=96, h=144):
+    pad = 12
+    scale = (w - 2 * pad) / 1.0
+    strokes = [[(pad + x * scale, pad * 0.5 + y * scale * (h - pad) / (1.5 * scale)) for x, y in line]
+               for line in DIGIT_STROKES[n]]
+    half = 0.12 * scale
+
+    def pixel(x, y):
+        d = min(segment_distance(x, y, *line[i], *line[i + 1]) for line in strokes for i in range(len(line) - 1))
+        ink = cover(d - half)
+        board = (29, 36, 64)
+        return (board[0] + (255 - board[0]) * ink, board[1] + (210 - board[1]) * ink,
+                board[2] + (63 - board[2]) * ink, 255)
+
+    write_png("Digit%d.png" % n, w, h, pixel)
+
+
+for digit in range(10):
+    digit_texture(digit)

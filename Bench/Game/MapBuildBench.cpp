@@ -1,0 +1,76 @@
+// The city map's way from file to objects, piece by piece: reading and parsing its JSON, making
+// a template of it (every component's fields checked once), instantiating it into a runtime, and
+// tearing the copy down again.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+#include "Engine/Assets/Assets.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Templates/Templates.h"
+#include "Game/Scene/GameSceneBuilder.h"
+
+namespace {
+
+constexpr const char* kCity = "Templates/Map/City";
+
+void Register() {
+    static bool done = [] {
+        Mirth::Game::RegisterGameSceneComponents();
+        return true;
+    }();
+    (void)done;
+}
+
+nlohmann::json ReadCity() {
+    std::string error;
+    auto path = Engine::Assets::Resolve(kCity, &error);
+    if (!path) throw std::runtime_error("cannot find the city: " + error);
+    Engine::AssetFile file{kCity, "City", *path};
+    auto json = file.ReadJson(&error);
+    if (!json) throw std::runtime_error("cannot read the city: " + error);
+    return std::move(*json);
+}
+
+void BM_CityReadJson(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadCity());
+}
+BENCHMARK(BM_CityReadJson)->Unit(benchmark::kMillisecond);
+
+// From the file to a checked template, as the asset loader does it (without its cache).
+void BM_CityLoadTemplate(benchmark::State& state) {
+    Register();
+    for (auto _ : state) benchmark::DoNotOptimize(Engine::Templates::Parse(ReadCity(), kCity));
+}
+BENCHMARK(BM_CityLoadTemplate)->Unit(benchmark::kMillisecond);
+
+// Instantiate alone is timed; the teardown of each copy is timed by the next case.
+void BM_CityInstantiate(benchmark::State& state) {
+    Register();
+    auto tpl = Engine::Templates::Load(kCity);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rt = std::make_unique<Engine::Runtime>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Engine::Templates::Instantiate(*tpl));
+        state.PauseTiming();
+        rt.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CityInstantiate)->Unit(benchmark::kMillisecond);
+
+void BM_CityTeardown(benchmark::State& state) {
+    Register();
+    auto tpl = Engine::Templates::Load(kCity);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rt = std::make_unique<Engine::Runtime>();
+        Engine::Templates::Instantiate(*tpl);
+        state.ResumeTiming();
+        rt.reset();
+    }
+}
+BENCHMARK(BM_CityTeardown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
