@@ -199,15 +199,16 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     rect->SetAnchorMax({1.0f, 1.0f});
     rect->SetSizeDelta({0.0f, 0.0f});
     black->AddComponent<Engine::UI::Image>()->SetColor(Engine::Color::Black());
-    // The debug menu over everything, with debug mode on only (Resources/QK.Basic.Config).
-    if (QK::BasicConfig::Instance().IsDebugMode() && o.canvas) {
-        o.debugManager = CreateDebugMenu(options.debugMenuTemplate, o.canvas->CanvasTransform(), o.scene,
-                                         o.camera ? o.camera->camera : nullptr);
-    }
 
     o.traffic = Make(parts.traffic, DefaultTraffic, build);
     o.passengers = Make(parts.passengers, DefaultPassengers, build);
     o.advertisement = Make(parts.advertisement, DefaultAdvertisement, build);
+    // The debug menu last, over everything the parts put on the canvas; debug mode only
+    // (Resources/QK.Basic.Config).
+    if (QK::BasicConfig::Instance().IsDebugMode() && o.canvas) {
+        o.debugManager = CreateDebugMenu(options.debugMenuTemplate, o.canvas->CanvasTransform(), o.scene,
+                                         o.camera ? o.camera->camera : nullptr);
+    }
 
     GameScene& s = *o.scene;
     s.playerController = o.taxi;

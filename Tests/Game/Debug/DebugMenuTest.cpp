@@ -14,6 +14,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/UI/Canvas.h"
 #include "Engine/UI/EventSystem.h"
 #include "Engine/UI/Slider.h"
 #include "Engine/UI/Text.h"
@@ -160,6 +161,11 @@ TEST_F(DebugMenuTest, AMenuTemplateThatCannotBeBuiltIsReportedAndTheRunGoesOn) {
 
 TEST_F(DebugMenuTest, TheWindowStopsGameTimeAndClosingRestartsIt) {
     Start();
+    // A canvas of its own, sorted over the game canvas and what the run adds to it later.
+    auto* own = menu->GetComponent<Engine::UI::Canvas>();
+    auto* game_canvas = Engine::GameObject::Find("GameSceneCanvas")->GetComponent<Engine::UI::Canvas>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(own->sortOrder(), game_canvas->sortOrder());
     EXPECT_FALSE(game->info().isOpenDebugWindow.Value());
     Open();
     EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
