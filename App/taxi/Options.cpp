@@ -19,6 +19,8 @@ std::string UsageText() {
            "  --headless          run without a window (fixed 1/30 s frames)\n"
            "  --bot               let the bot play (headless default when no display)\n"
            "  --tap-mode          hold to accelerate, release to brake (default: hold to brake)\n"
+           "  --debug             debug mode for this run (as isDebugMode in QK.Basic.Config):\n"
+           "                      the debug menu in the run, F1 for the debug options panel\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
@@ -55,6 +57,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.bot = true;
         } else if (a == "--tap-mode") {
             o.tapMode = true;
+        } else if (a == "--debug") {
+            o.debugMode = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             int n = 0;

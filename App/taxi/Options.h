@@ -11,6 +11,7 @@ struct Options {
     bool headless = false;
     bool bot = false;
     bool tapMode = false;
+    bool debugMode = false;
     std::optional<int> frames;
     std::optional<double> seconds;
     uint64_t seed = 1;

@@ -30,6 +30,8 @@
 #include "Framework/Core/QKDebug.h"
 #include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
+#include "Game/Debug/DebugOptionsPanel.h"
+#include "Game/Debug/SROptions.h"
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Settings/GameSettings.h"
 
@@ -39,6 +41,12 @@ namespace {
 // (it creates and stores the device identifier; no request is sent) and configure the advertising
 // and analytics services, which the boot scene starts (analytics.jsonl goes beside the preferences).
 void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
+    // --debug: the configuration as stored, with its debug mode on for this process.
+    if (o.debugMode && !QK::BasicConfig::Instance().IsDebugMode()) {
+        auto config = std::make_shared<QK::BasicConfig>(QK::BasicConfig::Instance());
+        config->isDebugMode = true;
+        QK::BasicConfig::Override(config);
+    }
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -63,6 +71,8 @@ void StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
         Engine::Log::Error("taxi: cannot replay input from " + o.replay);
     }
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
+    // The debug options panel (debug mode only; F1 in the window).
+    SROptions::OnStartup();
     // The log viewer opens with a swipe of the primary finger (the mouse).
     QK::LogViewer::SetPointerSource([&runtime] {
         QK::LogViewer::PointerSample sample;
@@ -195,6 +205,7 @@ int RunWindowed(const App::Options& o) {
     app.callbacks.onVisibilityChanged = [](bool visible) {
         if (!visible) Mirth::Game::PauseGameSceneFromSystem();
     };
+    Mirth::Game::DebugOptionsPanel::ListenForKey(app);
     // The mouse is one finger; positions go through the letterboxed play area.
     Engine::Platform::ConnectTouchInput(app, runtime);
     BuildFirstScene(runtime);
