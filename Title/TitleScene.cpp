@@ -1,12 +1,15 @@
 #include "Title/TitleScene.h"
 
 #include "Common/Device/PluginManager.h"
+#include "Common/MasterData/MasterDataManager.h"
+#include "Common/SceneManage/SceneLoader.h"
 #include "Common/Save/SaveDataManager.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Templates/Templates.h"
 #include "Engine/UI/Text.h"
 #include "Framework/Core/BasicConfig.h"
+#include "Game/Debug/TitleDebugManager.h"
 #include "Skin/SkinAnalytics.h"
 #include "Skin/SkinManager.h"
 #include "Skin/SkinUI.h"
@@ -46,6 +49,7 @@ Engine::Routine TitleScene::InitializeRoutine(std::function<void()> callBackOnLo
         versionText->SetText("Ver." + QK::PluginManager::GetBundleVersion() + "(#" +
                              QK::BasicConfig::Instance().BuildNumber() + ")");
     }
+    if (QK::BasicConfig::Instance().IsDebugMode()) AddDebugMenu();
 
     if (titleUi) {
         Engine::Rx::AddTo(titleUi->OnClickSkinButtonObservable().Subscribe([self](const Unit&) {
@@ -57,6 +61,28 @@ Engine::Routine TitleScene::InitializeRoutine(std::function<void()> callBackOnLo
     }
     initialized_ = true;
     if (callBackOnLoaded) callBackOnLoaded();
+}
+
+// The save-record buttons of debug mode, over the title's canvas.
+void TitleScene::AddDebugMenu() {
+    Engine::Transform* parent = titleUi ? titleUi->transform() : transform();
+    std::string error;
+    Engine::GameObject* menu = Engine::Templates::Instantiate(DebugMenuTemplate, parent, &error);
+    auto* debug = menu ? menu->GetComponentInChildren<TitleDebugManager>() : nullptr;
+    if (!debug) {
+        Engine::Log::Error("TitleScene: the debug menu " + std::string(DebugMenuTemplate) + " cannot be built: " + error);
+        return;
+    }
+    if (auto* masters = Common::MasterData::MasterDataManager::Instance()) {
+        if (const auto* skins = masters->GetMaster(Common::MasterData::MasterData::SkinMaster)) {
+            for (const auto& row : skins->param) debug->skinIds.push_back(row.Id());
+        }
+    }
+    debug->reloadTitle = [] {
+        if (auto* loader = Common::SceneManage::SceneLoader::Instance()) {
+            loader->ChangeScene(Common::SceneManage::SceneName::Title);
+        }
+    };
 }
 
 void TitleScene::ReadFields(Engine::TemplateFieldReader& r) {

@@ -39,8 +39,12 @@ public:
 protected:
     void Initialize(std::function<void()> callBackOnLoaded) override;
 
+    // The save-record debug buttons, made under the title's canvas in debug mode only.
+    static constexpr const char* DebugMenuTemplate = "Templates/UI/TitleDebugMenu";
+
 private:
     Engine::Routine InitializeRoutine(std::function<void()> callBackOnLoaded);
+    void AddDebugMenu();
     bool initialized_ = false;
 };
 

@@ -22,6 +22,8 @@ std::string UsageText() {
            "  --runs K            play K runs, retrying from each result (headless)\n"
            "  --summary FILE|-    write one JSON line per run to FILE (- : standard output)\n"
            "  --tap-mode          hold to accelerate, release to brake (default: hold to brake)\n"
+           "  --debug             debug mode for this run (as isDebugMode in QK.Basic.Config):\n"
+           "                      the debug menu in the run, F1 for the debug options panel\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            seed of the gameplay random stream (default 1)\n"
@@ -81,6 +83,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
         } else if (a == "--tap-mode") {
             o.tapMode = true;
+        } else if (a == "--debug") {
+            o.debugMode = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             int n = 0;

@@ -15,6 +15,7 @@ struct Options {
     // Where the per-run summary lines go: a file, or "-" (and empty) for standard output.
     std::string summary;
     bool tapMode = false;
+    bool debugMode = false;
     std::optional<int> frames;
     std::optional<double> seconds;
     uint64_t seed = 1;

@@ -35,6 +35,8 @@
 #include "Framework/Core/QKDebug.h"
 #include "Framework/Core/SaveStoreSettings.h"
 #include "Framework/Network/NetworkManager.h"
+#include "Game/Debug/DebugOptionsPanel.h"
+#include "Game/Debug/SROptions.h"
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Settings/GameSettings.h"
 
@@ -59,6 +61,7 @@ Engine::InputSystem::RecordingMeta RecordingMeta(const App::Options& o) {
             {"runs", std::to_string(o.runs)},
             {"tap_mode", o.tapMode ? "1" : "0"},
             {"ads", o.ads.empty() ? "default" : o.ads},
+            {"debug", o.debugMode ? "1" : "0"},
             {"frames", LimitText(o.frames)},
             {"seconds", LimitText(o.seconds)}};
 }
@@ -91,6 +94,7 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     if (const std::string* v = find("runs")) args.insert(args.end(), {"--runs", *v});
     if (const std::string* v = find("tap_mode"); v && *v == "1") args.push_back("--tap-mode");
     if (const std::string* v = find("ads"); v && *v != "default") args.insert(args.end(), {"--ads", *v});
+    if (const std::string* v = find("debug"); v && *v == "1") args.push_back("--debug");
     if (const std::string* v = find("frames"); v && *v != "none") args.insert(args.end(), {"--frames", *v});
     if (const std::string* v = find("seconds"); v && *v != "none") args.insert(args.end(), {"--seconds", *v});
     App::ParseResult recorded = App::ParseOptions(args);
@@ -103,6 +107,7 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     o.runs = recorded.options.runs;
     o.tapMode = recorded.options.tapMode;
     o.ads = recorded.options.ads;
+    o.debugMode = recorded.options.debugMode;
     o.frames = recorded.options.frames;
     o.seconds = recorded.options.seconds;
     return true;
@@ -121,6 +126,12 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     if (!o.record.empty() && !input.StartRecording(o.record, RecordingMeta(o))) {
         Engine::Log::Error("taxi: cannot record input to " + o.record);
     }
+    // --debug: the configuration as stored, with its debug mode on for this process.
+    if (o.debugMode && !QK::BasicConfig::Instance().IsDebugMode()) {
+        auto config = std::make_shared<QK::BasicConfig>(QK::BasicConfig::Instance());
+        config->isDebugMode = true;
+        QK::BasicConfig::Override(config);
+    }
     // The save store's key text is the basic configuration's setting.
     QK::SaveStoreSettings::SetEncryptHashKeyProvider([] { return QK::BasicConfig::Instance().EncryptHashKey(); });
     if (QK::BasicConfig::Instance().IsDebugMode()) QK::QKDebug::InstallEngineLogSink();
@@ -138,6 +149,8 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     // The control mode is a tuning value; the option flips it for this process.
     if (o.tapMode) Mirth::Game::GameSettings::LoadOrDefaults()->playerSettings->SetIsMode01(true);
     runtime.AddHook(Engine::Phase::FrameStreams, -100, [] { QK::Network::NetworkManager::Update(); });
+    // The debug options panel (debug mode only; F1 in the window).
+    SROptions::OnStartup();
     // The log viewer opens with a swipe of the primary finger (the mouse).
     QK::LogViewer::SetPointerSource([&runtime] {
         QK::LogViewer::PointerSample sample;
@@ -292,6 +305,7 @@ int RunWindowed(const App::Options& o) {
     app.callbacks.onVisibilityChanged = [](bool visible) {
         if (!visible) Mirth::Game::PauseGameSceneFromSystem();
     };
+    Mirth::Game::DebugOptionsPanel::ListenForKey(app);
     // The mouse is one finger; positions go through the letterboxed play area.
     Engine::Platform::ConnectTouchInput(app, runtime);
     // F12 saves what the window shows into the data folder.

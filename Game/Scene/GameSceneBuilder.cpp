@@ -12,6 +12,9 @@
 #include "Engine/Rx/Rx.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Graphic.h"
+#include "Framework/Core/BasicConfig.h"
+#include "Game/Debug/DebugComponents.h"
+#include "Game/Debug/DebugManager.h"
 #include "Game/Run/LightManager.h"
 #include "Game/Run/RunComponents.h"
 #include "Game/Scene/AdNetworkAdvertisement.h"
@@ -143,6 +146,7 @@ void RegisterGameSceneComponents() {
     RegisterCameraComponents();
     RegisterGameUIComponents();
     RegisterPassengerComponents();
+    RegisterDebugComponents();
 }
 
 GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
@@ -211,6 +215,12 @@ GameSceneObjects BuildGameScene(const GameSceneOptions& options) {
     o.traffic = Make(parts.traffic, DefaultTraffic, build);
     o.passengers = Make(parts.passengers, DefaultPassengers, build);
     o.advertisement = Make(parts.advertisement, DefaultAdvertisement, build);
+    // The debug menu last, over everything the parts put on the canvas; debug mode only
+    // (Resources/QK.Basic.Config).
+    if (QK::BasicConfig::Instance().IsDebugMode() && o.canvas) {
+        o.debugManager = CreateDebugMenu(options.debugMenuTemplate, o.canvas->CanvasTransform(), o.scene,
+                                         o.camera ? o.camera->camera : nullptr);
+    }
 
     GameScene& s = *o.scene;
     s.playerController = o.taxi;
@@ -278,6 +288,9 @@ GameSceneObjects FindGameScene() {
     o.lightManager = s.lightManager;
     o.sun = o.lightManager ? o.lightManager->directionalLight : nullptr;
     o.mapParent = s.mapParent;
+    if (o.canvas && o.canvas->CanvasTransform()) {
+        o.debugManager = o.canvas->CanvasTransform()->gameObject()->GetComponentInChildren<DebugManager>();
+    }
     return o;
 }
 

@@ -18,6 +18,7 @@ class Transform;
 namespace Mirth::Game {
 
 class CameraController;
+class DebugManager;
 class GameScene;
 class LightManager;
 struct GameSceneOptions;
@@ -56,6 +57,8 @@ struct GameSceneOptions {
     bool autoInitialize = true;
     // The game canvas; a template that cannot be built leaves a canvas without panels (logged).
     std::string canvasTemplate = "Templates/UI/GameSceneCanvas";
+    // The debug menu, built on the canvas only with the basic configuration's debug mode on.
+    std::string debugMenuTemplate = "Templates/UI/DebugMenu";
     GameSceneFactories parts;
 };
 
@@ -71,6 +74,7 @@ struct GameSceneObjects {
     LightManager* lightManager = nullptr;
     Engine::Light* sun = nullptr;
     Engine::Transform* mapParent = nullptr;
+    DebugManager* debugManager = nullptr;  // debug mode only
 };
 
 // Registers the component types the scene's templates use (count-down panel, map, taxi, camera).

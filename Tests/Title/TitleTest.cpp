@@ -2,6 +2,7 @@
 // taxi's look, and the version label outside debug mode.
 #include <gtest/gtest.h>
 
+#include "Common/MasterData/MasterDataManager.h"
 #include "Common/Save/SaveDataManager.h"
 #include "Common/SceneManage/SceneLoader.h"
 #include "Engine/Core/Runtime.h"
@@ -9,6 +10,7 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/UI/Text.h"
+#include "Framework/Core/BasicConfig.h"
 #include "Game/Taxi/PlayerView.h"
 #include "Game/Taxi/TaxiViewSetting.h"
 #include "Skin/SkinManager.h"
@@ -172,3 +174,55 @@ TEST_F(TitleSceneTest, TheStartButtonCountsOnce) {
 }
 
 }  // namespace
+
+// In debug mode the title carries the save-record buttons; each changes the stored record and
+// plays the title again. Outside debug mode they do not exist.
+class TitleDebugMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto config = std::make_shared<QK::BasicConfig>();
+        config->isDebugMode = true;
+        QK::BasicConfig::Override(config);
+        app = std::make_unique<AppFixture>();
+        ASSERT_TRUE(app->StepUntilTitle());
+    }
+    void TearDown() override {
+        app.reset();
+        QK::BasicConfig::Override(nullptr);
+    }
+    // Presses a debug button and waits for the title that it loads again.
+    void PressAndReload(const std::string& button) {
+        ASSERT_TRUE(app->Press("TitleCanvas/TitleDebugMenu/" + button));
+        app->Step(2);
+        ASSERT_TRUE(app->StepUntilTitle());
+    }
+    std::unique_ptr<AppFixture> app;
+};
+
+TEST_F(TitleDebugMenuTest, TheButtonsChangeTheStoredRecordAndReloadTheTitle) {
+    PressAndReload("MoneyButton");
+    auto stored = Mirth::Common::Save::TaxiJsonSaveData::Peek();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Coin, 999999);
+
+    PressAndReload("GetAllSkinButton");
+    stored = Mirth::Common::Save::TaxiJsonSaveData::Peek();
+    ASSERT_TRUE(stored && stored->OwnedSkinIds);
+    const auto* skins = Mirth::Common::MasterData::MasterDataManager::Instance()->GetMaster(
+        Mirth::Common::MasterData::MasterData::SkinMaster);
+    ASSERT_NE(skins, nullptr);
+    std::vector<int> all;
+    for (const auto& row : skins->param) all.push_back(row.Id());
+    EXPECT_EQ(*stored->OwnedSkinIds, all);
+
+    PressAndReload("SaveResetButton");
+    stored = Mirth::Common::Save::TaxiJsonSaveData::Peek();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, Mirth::Common::Save::TaxiJsonSaveData::Default());
+}
+
+TEST(TitleDebugMenuOff, NoDebugButtonsOutsideDebugMode) {
+    AppFixture app;
+    ASSERT_TRUE(app.StepUntilTitle());
+    EXPECT_EQ(Engine::GameObject::Find("TitleCanvas/TitleDebugMenu"), nullptr);
+}

@@ -5,11 +5,12 @@
 using App::ParseOptions;
 
 TEST(Options, GoodArguments) {
-    auto r = ParseOptions({"--headless", "--tap-mode", "--frames", "300", "--seed", "9", "--seconds", "2.5", "--data-dir", "/tmp/x",
+    auto r = ParseOptions({"--headless", "--tap-mode", "--debug", "--frames", "300", "--seed", "9", "--seconds", "2.5", "--data-dir", "/tmp/x",
                            "--ads", "fail"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_TRUE(r.options.tapMode);
+    EXPECT_TRUE(r.options.debugMode);
     EXPECT_EQ(*r.options.frames, 300);
     EXPECT_EQ(r.options.seed, 9u);
     EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
