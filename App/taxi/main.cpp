@@ -276,7 +276,16 @@ int RunScreenshot(const App::Options& o) {
     // With a bot, the bot plays up to the screenshot's frame.
     Mirth::Game::Bot bot(Mirth::Game::BotKindFromName(o.bot).value_or(Mirth::Game::BotKind::Idle));
     std::function<void()> beforeFrame;
-    if (!o.bot.empty() && o.replay.empty()) beforeFrame = [&bot, &runtime] { bot.Step(runtime); };
+    int64_t nextStartTap = 0;
+    if (!o.bot.empty() && o.replay.empty()) {
+        // A player program starts the run from the title, as the headless runner does.
+        beforeFrame = [&bot, &runtime, &nextStartTap] {
+            if (runtime.clock().frameCount >= nextStartTap && Mirth::Boot::TapTitleStart(runtime)) {
+                nextStartTap = runtime.clock().frameCount + 30;
+            }
+            bot.Step(runtime);
+        };
+    }
     bool ok = Engine::Platform::RunOffscreen(runtime, 450, 800, std::max(frames, 1), o.screenshot, beforeFrame);
     StopServices();
     if (!ok) {
