@@ -8,12 +8,22 @@ namespace Mirth {
 
 LocalAnalytics::LocalAnalytics(std::shared_ptr<JsonLinesFile> file) : file_(std::move(file)) {}
 
-LocalAnalytics::~LocalAnalytics() {
-    if (check_.joinable()) check_.join();
+namespace {
+// Waits for the check's thread, unless this is that thread (its callback let go of the last owner).
+void Finish(std::thread& check) {
+    if (!check.joinable()) return;
+    if (check.get_id() == std::this_thread::get_id()) {
+        check.detach();
+    } else {
+        check.join();
+    }
 }
+}  // namespace
+
+LocalAnalytics::~LocalAnalytics() { Finish(check_); }
 
 void LocalAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
-    if (check_.joinable()) check_.join();
+    Finish(check_);
     std::shared_ptr<JsonLinesFile> file = file_;
     check_ = std::thread([file, done = std::move(done)] {
         ServiceResult opened = file ? file->Open() : ServiceResult::Failed("no file");

@@ -26,6 +26,8 @@ public:
     bool RunOnMain(std::function<void()> fn) const;
     bool IsMainThread() const;
     bool IsAlive() const;
+    // Whether this handle was made for a runtime at all (it may have ended since).
+    bool HadRuntime() const { return state_ != nullptr; }
 
     struct State;
 

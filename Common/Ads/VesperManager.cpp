@@ -36,8 +36,9 @@ void VesperManager::Initialize(std::function<void()> onInitialized, std::functio
     MainThreadQueue queue = MainThreadQueue::ForCurrentRuntime();
     AdServices::Analytics()->CheckAndFixDependenciesAsync(
         [queue, onInitialized = std::move(onInitialized), onError = std::move(onError)](DependencyStatus status) {
-            // Without an engine there is no main loop to move to: answer where we are.
-            if (!queue.IsAlive()) {
+            // Without an engine there is no main loop to move to: answer where we are. A runtime that
+            // has ended meanwhile takes the answer with it; nothing of it may run on this thread.
+            if (!queue.HadRuntime()) {
                 Continue(status, onInitialized, onError);
                 return;
             }

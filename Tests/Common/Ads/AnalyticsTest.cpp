@@ -3,6 +3,8 @@
 // another thread and continuing on the main one, the boot sequence in order (and without the
 // social and attribution services in debug mode), and a killed process keeping its lines whole.
 #include <gtest/gtest.h>
+
+#include <future>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +232,22 @@ TEST_F(AnalyticsTest, ALineCutShortEarlierIsClosedBeforeTheNextOne) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], R"({"time":"x","name":"Bo)");
     EXPECT_NO_THROW(Json::parse(lines[1]));
+}
+
+// The start-up check's callback may let go of the last owner of the service, which then ends on the
+// check's own thread; under load this used to join that thread from itself and abort the process.
+TEST_F(AnalyticsTest, AServiceReleasedByItsOwnCheckEndsCleanly) {
+    for (int round = 0; round < 20; ++round) {
+        auto owner = std::make_shared<std::shared_ptr<LocalAnalytics>>(std::make_shared<LocalAnalytics>(file));
+        std::promise<void> finished;
+        LocalAnalytics* service = owner->get();
+        service->CheckAndFixDependenciesAsync([owner, &finished](DependencyStatus) {
+            owner->reset();
+            finished.set_value();
+        });
+        owner.reset();
+        ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
 }
 
 TEST(VesperSkinText, HasAtLeastTwoDigits) {
