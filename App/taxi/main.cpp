@@ -9,6 +9,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,8 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Rx/Disposable.h"
+#include "Engine/Tween/Tween.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Platform/Device.h"
@@ -201,6 +205,22 @@ std::string StateHash(Engine::Runtime& runtime, const nlohmann::ordered_json& ru
     return text;
 }
 
+// Live objects of the runtime, subscriptions alive in the process, playing tweens and the resident
+// memory in KiB (0 where /proc is not there).
+nlohmann::ordered_json ResourceCounts(Engine::Runtime& runtime) {
+    long pages = 0, residentPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+        std::fclose(statm);
+    }
+    nlohmann::ordered_json counts;
+    counts["live_objects"] = runtime.AllObjects().size();
+    counts["live_subscriptions"] = Engine::Rx::IDisposable::LiveCount();
+    counts["tweens"] = runtime.GetService<Engine::TweenManager>().ActiveCount();
+    counts["rss_kib"] = residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
+    return counts;
+}
+
 int RunHeadless(const App::Options& o) {
     // No sound device is needed (or asked for) headless; the null backend keeps the same timing.
     Engine::Audio::UseNullBackend();
@@ -254,6 +274,9 @@ int RunHeadless(const App::Options& o) {
         summary["seed"] = o.seed;
         for (auto& [key, value] : game.summary.items()) summary[key] = value;
         summary["state_hash"] = StateHash(runtime, game.summary);
+        // What the process holds at the end of each run, outside the state hash: a batch whose
+        // counts grow run after run leaks.
+        summary["resources"] = ResourceCounts(runtime);
         out << summary.dump() << std::endl;
         written = written && static_cast<bool>(out);
     };

@@ -1,6 +1,7 @@
 // Subscriptions and collections of them. Disposing twice is harmless; a disposed
 // CompositeDisposable disposes at once anything added to it later.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,9 +10,18 @@ namespace Engine::Rx {
 
 class IDisposable {
 public:
-    virtual ~IDisposable() = default;
+    IDisposable() { live_.fetch_add(1, std::memory_order_relaxed); }
+    IDisposable(const IDisposable&) : IDisposable() {}
+    IDisposable& operator=(const IDisposable&) = default;
+    virtual ~IDisposable() { live_.fetch_sub(1, std::memory_order_relaxed); }
+    // Subscriptions and collections alive in the process (all runtimes together): the soak run
+    // watches it for leaks.
+    static long LiveCount() { return live_.load(std::memory_order_relaxed); }
     virtual void Dispose() = 0;
     virtual bool IsDisposed() const = 0;
+
+private:
+    static inline std::atomic<long> live_{0};
 };
 using Disposable = std::shared_ptr<IDisposable>;
 

@@ -42,6 +42,30 @@ struct TimerEntry {
     bool cancelled = false;
 };
 
+// A scheduled call's subscription: ended once the call has run or was cancelled, so collections
+// that keep subscriptions (a long-lived component's AddTo list) can drop it.
+class TimerDisposable final : public IDisposable {
+public:
+    explicit TimerDisposable(std::weak_ptr<TimerEntry> entry) : entry_(std::move(entry)) {}
+    void Dispose() override {
+        if (disposed_) return;
+        disposed_ = true;
+        if (auto x = entry_.lock()) {
+            x->cancelled = true;
+            x->fn = nullptr;
+        }
+    }
+    bool IsDisposed() const override {
+        if (disposed_) return true;
+        auto x = entry_.lock();
+        return !x || x->cancelled;
+    }
+
+private:
+    std::weak_ptr<TimerEntry> entry_;
+    bool disposed_ = false;
+};
+
 struct LoopEntry {
     std::function<void()> fn;
     bool cancelled = false;
@@ -64,13 +88,7 @@ public:
         e->byFrames = byFrames;
         e->fn = std::move(fn);
         timers_.push_back(e);
-        std::weak_ptr<TimerEntry> w = e;
-        return MakeDisposable([w] {
-            if (auto x = w.lock()) {
-                x->cancelled = true;
-                x->fn = nullptr;
-            }
-        });
+        return std::make_shared<TimerDisposable>(e);
     }
 
     Disposable AddLoop(std::vector<std::shared_ptr<LoopEntry>>& list, std::function<void()> fn) {
