@@ -3,6 +3,7 @@
 //   taxi-save show|export FILE|import FILE|reset [--data-dir DIR]
 // Exit codes: 0 done, 1 failed (the stored record is left as it was), 2 usage error.
 #include "Common/Save/SaveDataManager.h"
+#include "Engine/Assets/Assets.h"
 #include "Engine/Core/BoundedInput.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Storage/Prefs.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +106,27 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
     return true;
 }
 
+// The ids of the game's skin table, or nullopt (and why) when it cannot be read.
+std::optional<std::set<std::int32_t>> KnownSkinIds(std::string& why) {
+    const fs::path path = Engine::Assets::Root() / "DataAsset" / "Common" / "SkinMaster.json";
+    std::string text;
+    if (std::string error = Engine::ReadRegularFile(path, text); !error.empty()) {
+        why = path.string() + ": " + error;
+        return std::nullopt;
+    }
+    nlohmann::json json = Engine::CheckJsonLimits(text).empty() ? nlohmann::json::parse(text, nullptr, false)
+                                                                 : nlohmann::json(nullptr);
+    if (!json.is_object() || !json.contains("param") || !json["param"].is_array()) {
+        why = path.string() + ": not a skin table";
+        return std::nullopt;
+    }
+    std::set<std::int32_t> ids;
+    for (const auto& row : json["param"]) {
+        if (row.is_object() && row.contains("id") && row["id"].is_number_integer()) ids.insert(row["id"].get<std::int32_t>());
+    }
+    return ids;
+}
+
 // Every member must be there with its proper type; a misspelt member is an error, not ignored.
 std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& problem) {
     std::string text;
@@ -164,6 +187,20 @@ std::optional<TaxiJsonSaveData> ParseImport(const fs::path& path, std::string& p
                std::find(data.OwnedSkinIds->begin(), data.OwnedSkinIds->end(), data.CurrentSkinId) ==
                    data.OwnedSkinIds->end()) {
         problem = path.string() + ": CurrentSkinId " + std::to_string(data.CurrentSkinId) + " is not in OwnedSkinIds";
+    }
+    if (problem.empty()) {
+        std::string why;
+        if (auto known = KnownSkinIds(why)) {
+            auto unknown = [&](std::int32_t id) { return known->count(id) == 0; };
+            const auto& owned = *data.OwnedSkinIds;
+            const auto& unlocked = *data.IsUnlockList;
+            if (unknown(data.CurrentSkinId) || std::any_of(owned.begin(), owned.end(), unknown) ||
+                std::any_of(unlocked.begin(), unlocked.end(), unknown)) {
+                problem = path.string() + ": a skin id is not in the game's skin table";
+            }
+        } else {
+            std::cerr << "taxi-save: the skin ids are not checked (" << why << ")\n";
+        }
     }
     if (!problem.empty()) return std::nullopt;
     return data;

@@ -115,6 +115,7 @@ TEST_F(TaxiSaveTool, BadImportsFailAndLeaveTheRecordUntouched) {
         {"negative coins", R"({"Coin": -5, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
         {"negative total score", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": -1, "TotalPlayCount": 0})"},
         {"negative skin id", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1, -3], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
+        {"unknown skin id", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": [1, 99], "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
         {"null member", R"({"Coin": 1, "BestScore": 0, "OwnedSkinIds": null, "CurrentSkinId": 1, "IsUnlockList": [1], "TotalScore": 0, "TotalPlayCount": 0})"},
         {"nested deeper than a record", std::string(10000, '[') + std::string(10000, ']')},
         {"a list of thousands of ids", [] {
