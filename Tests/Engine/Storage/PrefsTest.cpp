@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -431,6 +433,47 @@ TEST_F(PrefsTest, AFullDiskIsAClearErrorAndKeepsTheStoredValues) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail cleanly";
     EXPECT_EQ(ReadName(), "kept");
     EXPECT_TRUE(FilesContaining(".tmp").empty());
+}
+
+// A data folder mounted read-only (in a mount namespace of the child's own) fails the save with a
+// clear message, keeps the file and the values in memory. Needs the right to make mounts.
+TEST_F(PrefsTest, AReadOnlyDataFolderIsAClearErrorAndKeepsTheStoredValues) {
+    StoreName("kept");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        auto answer = [&](char c) {
+            (void)!::write(pipeFds[1], &c, 1);
+            ::_exit(0);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            answer('s');  // no right to mount here
+        }
+        bool logged = false;
+        Engine::Log::SetSink([&](const Engine::LogLine& line) {
+            logged |= line.level == Engine::LogLevel::Error && line.text.find("Read-only file system") != std::string::npos &&
+                      line.text.find("keeps its previous contents") != std::string::npos;
+        });
+        Prefs prefs;
+        const bool opened = prefs.Open(folder_);
+        prefs.SetString("name", "changed");
+        const bool saved = prefs.Save();
+        answer(opened && !saved && logged && prefs.GetString("name") == "changed" ? 'y' : 'n');
+    }
+    ::close(pipeFds[1]);
+    char result = 0;
+    ASSERT_EQ(::read(pipeFds[0], &result, 1), 1);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (result == 's') GTEST_SKIP() << "no right to make a read-only mount here";
+    EXPECT_EQ(result, 'y') << "the save on a read-only folder did not fail cleanly";
+    EXPECT_EQ(ReadName(), "kept");
 }
 
 TEST_F(PrefsTest, AFolderThatCannotBeCreatedIsAClearErrorNotACrash) {
