@@ -28,5 +28,9 @@ check() {  # name, allowed growth over the first run
 }
 check live_objects 600
 check live_subscriptions 200
-check rss_kib 16384
+if [ -n "${TAXI_SOAK_SKIP_RSS:-}" ]; then
+  echo "soak: resident memory not checked (a sanitizer build keeps freed memory in quarantine)"
+else
+  check rss_kib 16384
+fi
 exit $status
