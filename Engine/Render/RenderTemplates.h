@@ -1,7 +1,7 @@
 // Template support for rendering: registers MeshFilter, MeshRenderer, Light, Camera,
 // ParticleSystem and TrailRenderer with their fields, and asset loaders for materials (.json) and
-// textures (.png, repeating across a face unless the clamp rule says otherwise). Call once the
-// runtime exists, like the other modules' Register functions.
+// textures (.png, repeating across a face unless the clamp rule says otherwise), in the current
+// runtime's registries, as the other modules' Register functions do.
 //   MeshFilter   { "mesh": "Cube" | "Sphere" | "Cylinder" | "Plane" | "Quad" }
 //   MeshRenderer { "material": "Materials/Map/Asphalt" (address) or an inline material object }
 //   Light        { "lightType": "Directional", "color": "#FFFFFF", "intensity": 1, "range": 10 }

@@ -2,7 +2,7 @@
 // <folder>/prefs.json, replaced atomically on Save() with the previous good copy kept as prefs.json.bak.
 //
 // Ownership: Prefs::Instance() is the current runtime's storage (Engine/Core/Services.h); the app
-// calls Instance().Open(--data-dir) once its runtime exists. A runtime's storage first opens the
+// opens its --data-dir with Instance().Open() after creating the runtime. A runtime's storage first opens the
 // folder opened while no runtime was live (tools, test set-up), else DefaultFolder() on first
 // access. Unsaved values go with their runtime. Tests may also own a Prefs of their own.
 // Main thread only. Writers in several processes take turns through a lock file in the folder.

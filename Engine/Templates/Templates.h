@@ -72,8 +72,8 @@ struct TemplateComponentType {
 };
 
 // Component types by name, held by the current runtime (Engine/Core/Services.h). Each module
-// registers its types in an explicit call once the runtime exists (RegisterPhysicsComponents(),
-// ...); registering a name again replaces it.
+// registers its types into it with an explicit call (RegisterPhysicsComponents(), ...);
+// registering a name again replaces it.
 class TemplateRegistry {
 public:
     // T derives from Component and has a member `void ReadFields(TemplateFieldReader&)`

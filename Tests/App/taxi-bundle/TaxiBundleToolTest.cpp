@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "BundleTestSupport.h"
+#include "Tests/Support/ToolRun.h"
 #include "Engine/Assets/Assets.h"
 #include "Framework/AssetBundle/BundleFile.h"
 #include "Framework/AssetBundle/CustomAssetBundleManifest.h"
@@ -17,26 +18,9 @@ using namespace QK::AssetBundle;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;  // stdout and stderr together
-};
+using Mirth::Testing::ToolRun;
 
-// Arguments are ours (no outside text), quoted for the shell.
-ToolRun Tool(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + TAXI_BUNDLE_BIN + "'";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+ToolRun Tool(const std::vector<std::string>& args) { return Mirth::Testing::RunTool(TAXI_BUNDLE_BIN, args); }
 
 Bytes Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,6 +1,7 @@
 // taxi-save as a real program on a temporary data folder: round trip through the store, and bad
 // input that must leave the stored record untouched.
 #include "Common/Save/SaveDataManager.h"
+#include "Tests/Support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ std::string ReadFile(const fs::path& path) {
     return ss.str();
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;  // stdout and stderr together
-};
+using Mirth::Testing::ToolRun;
 
 class TaxiSaveTool : public ::testing::Test {
 protected:
@@ -35,23 +33,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    // Arguments are ours (no outside text), quoted for the shell.
     // `env` is an optional NAME=VALUE set for the tool only.
     ToolRun Tool(const std::vector<std::string>& args, bool withDataDir = true, const std::string& env = {}) {
-        std::string command = env.empty() ? std::string() : "env '" + env + "' ";
-        command += std::string("'") + TAXI_SAVE_BIN + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        if (withDataDir) command += " --data-dir '" + data_.string() + "'";
-        command += " 2>&1";
-        ToolRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return Mirth::Testing::RunTool(TAXI_SAVE_BIN, args, env.empty() ? std::string() : "env '" + env + "' ",
+                                       withDataDir ? " --data-dir '" + data_.string() + "'" : std::string());
     }
     void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
