@@ -3,13 +3,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "Engine/Core/CharConv.h"
+
 namespace App {
 namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
-    auto r = std::from_chars(text.data(), end, out);
+    auto r = Engine::FromChars(text.data(), end, out);
     return r.ec == std::errc() && r.ptr == end;
 }
 }  // namespace

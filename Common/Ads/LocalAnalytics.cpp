@@ -1,6 +1,7 @@
 #include "Common/Ads/LocalAnalytics.h"
 
 #include <cctype>
+#include <system_error>
 
 #include "Engine/Core/Log.h"
 
@@ -25,10 +26,18 @@ LocalAnalytics::~LocalAnalytics() { Finish(check_); }
 void LocalAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     Finish(check_);
     std::shared_ptr<JsonLinesFile> file = file_;
-    check_ = std::thread([file, done = std::move(done)] {
+    auto check = [file, done = std::move(done)] {
         ServiceResult opened = file ? file->Open() : ServiceResult::Failed("no file");
         if (done) done(opened.ok ? DependencyStatus::Available : DependencyStatus::Unavailable);
-    });
+    };
+    try {
+        check_ = std::thread(check);
+    } catch (const std::system_error& e) {
+        // No thread to be had (none in the browser build, or the process has run out): the check
+        // runs here instead.
+        Engine::Log::Info(std::string("LocalAnalytics: checking on the calling thread (") + e.what() + ")");
+        check();
+    }
 }
 
 ServiceResult LocalAnalytics::LogEvent(const std::string& name, const std::string& parameterName,

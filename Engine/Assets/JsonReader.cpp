@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Engine/Core/CharConv.h"
 #include "Engine/Core/Log.h"
 
 namespace Engine {
@@ -134,7 +135,7 @@ std::string JsonReader::MemberPath(const std::string& base, std::string_view nam
 
 std::string JsonReader::ElementPath(const std::string& base, std::size_t index) {
     char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    auto end = Engine::ToChars(digits, digits + sizeof digits, index).ptr;
     std::string out;
     out.reserve(base.size() + 2 + static_cast<std::size_t>(end - digits));
     out.append(base).append(1, '[').append(digits, end).append(1, ']');
@@ -576,19 +577,19 @@ private:
             // Integers out of range become floats in nlohmann's reading: leave those to it.
             if (negative) {
                 std::int64_t v = 0;
-                auto r = std::from_chars(start, p_, v);
+                auto r = Engine::FromChars(start, p_, v);
                 if (r.ec != std::errc() || r.ptr != p_) return false;
                 out = v;
             } else {
                 std::uint64_t v = 0;
-                auto r = std::from_chars(start, p_, v);
+                auto r = Engine::FromChars(start, p_, v);
                 if (r.ec != std::errc() || r.ptr != p_) return false;
                 out = v;
             }
             return true;
         }
         double d = 0;
-        auto r = std::from_chars(start, p_, d);
+        auto r = Engine::FromChars(start, p_, d);
         if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
         out = d;
         return true;

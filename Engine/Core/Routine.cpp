@@ -20,7 +20,7 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
-bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
+bool Routine::await_suspend(Coro::coroutine_handle<promise_type> parent) {
     Runtime* rt = Runtime::Current();
     RoutineState* parentState = parent.promise().state;
     RoutineState* child = rt->CreateRoutine(parentState->owner.Get(), std::move(*this));

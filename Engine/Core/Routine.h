@@ -4,12 +4,12 @@
 // `co_await AnotherRoutine()` (started at once, awaited to its end).
 // It stops when its component is destroyed or its object deactivated.
 #pragma once
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 
+#include "Engine/Core/Coroutine.h"
 #include "Engine/Core/Object.h"
 
 namespace Engine {
@@ -22,13 +22,13 @@ class Routine {
 public:
     struct promise_type {
         RoutineState* state = nullptr;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(Coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Coro::suspend_always initial_suspend() noexcept { return {}; }
+        Coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = Coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
@@ -45,7 +45,7 @@ public:
 
     // Awaiting a routine starts it as a child of the awaiting one.
     bool await_ready() const noexcept { return !handle_; }
-    bool await_suspend(std::coroutine_handle<promise_type> parent);
+    bool await_suspend(Coro::coroutine_handle<promise_type> parent);
     void await_resume() const noexcept {}
 
 private:

@@ -17,15 +17,6 @@
 namespace Engine::Net {
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 std::string Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
@@ -135,15 +126,6 @@ void Finish(Transfer& t, CURLcode code) {
 }
 
 }  // namespace
-
-void HeaderList::Add(std::string name, std::string value) { entries.emplace_back(std::move(name), std::move(value)); }
-
-std::optional<std::string> HeaderList::Find(std::string_view name) const {
-    for (const auto& [k, v] : entries) {
-        if (EqualsNoCase(k, name)) return v;
-    }
-    return std::nullopt;
-}
 
 RequestId Send(Request request, CompletionFn onComplete, ProgressFn onProgress) {
     State& s = GetState();

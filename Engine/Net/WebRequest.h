@@ -1,5 +1,5 @@
 // Engine web requests: POST/GET with headers, time-outs and progress over libcurl's multi
-// interface. Nothing runs on another thread: Poll() drives the transfers once a frame and
+// interface (WebRequest.cpp) or, in the browser, over fetch (WebRequestFetch.cpp). Nothing runs on another thread: Poll() drives the transfers once a frame and
 // delivers every completion from inside that call, i.e. on the main thread. The transfers belong
 // to the current runtime (Engine/Core/Services.h): Poll() drives only that runtime's.
 #pragma once

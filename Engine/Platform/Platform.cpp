@@ -1,3 +1,5 @@
+// The desktop backend of the platform layer: an SDL2 window with an OpenGL 3.3 context, a frame
+// limiter, and SDL's offscreen driver for screenshots.
 #include "Engine/Platform/Platform.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -15,44 +17,10 @@
 #include "Engine/Core/Log.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
+#include "Engine/Platform/PlatformInternal.h"
 #include "Engine/Render/GLBackend.h"
 
 namespace Engine::Platform {
-
-Rect LetterboxRect(int drawableW, int drawableH, int aspectW, int aspectH) {
-    if (drawableW <= 0 || drawableH <= 0 || aspectW <= 0 || aspectH <= 0) return Rect{0, 0, 0, 0};
-    // Integer maths so the bars are whole pixels and the area never exceeds the drawable.
-    int64_t w = drawableW, h = drawableH;
-    int64_t areaW, areaH;
-    if (w * aspectH > h * aspectW) {  // wider than the play area: bars left and right
-        areaH = h;
-        areaW = std::max<int64_t>(1, h * aspectW / aspectH);
-    } else {  // taller: bars top and bottom
-        areaW = w;
-        areaH = std::max<int64_t>(1, w * aspectH / aspectW);
-    }
-    int64_t x = (w - areaW) / 2, y = (h - areaH) / 2;
-    return Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(areaW), static_cast<float>(areaH)};
-}
-
-int64_t FrameClock::Tick(double now) {
-    if (!started_) {
-        started_ = true;
-        last_ = now;
-        carry_ = 0.0;
-        return FrameTicks30;
-    }
-    double elapsed = std::max(0.0, now - last_);
-    last_ = now;
-    double ticks = elapsed * static_cast<double>(TicksPerSecond) + carry_;
-    if (ticks >= static_cast<double>(MaxFrameTicks)) {
-        carry_ = 0.0;  // a stall: the time beyond the clamp is gone, not owed to later frames
-        return MaxFrameTicks;
-    }
-    auto whole = static_cast<int64_t>(std::floor(ticks));
-    carry_ = ticks - static_cast<double>(whole);
-    return whole;
-}
 
 void KeepGraphicsDriversLoaded() {
 #ifdef TAXI_SANITIZE
@@ -68,8 +36,6 @@ void KeepGraphicsDriversLoaded() {
 }
 
 namespace {
-
-App* g_app = nullptr;
 
 void SetGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -92,12 +58,6 @@ std::string DefaultFontPath() { return (Assets::Root() / "Fonts" / "VL-PGothic-R
 }  // namespace
 
 // ---- App --------------------------------------------------------------------------------------
-
-App::App() = default;
-
-App::~App() { Close(); }
-
-App* App::Active() { return g_app; }
 
 bool App::Open(const AppConfig& config) {
     if (window_) return true;
@@ -144,7 +104,7 @@ bool App::Open(const AppConfig& config) {
     clock_.Reset();
     nextFrameDeadline_ = 0;
     quitRequested_ = quitHandled_ = false;
-    g_app = this;
+    ActiveAppSlot() = this;
     Log::Info("App: window " + std::to_string(config_.width) + "x" + std::to_string(config_.height) + ", " +
               Render::GLBackend::RendererName());
     return true;
@@ -169,73 +129,7 @@ void App::Close() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         Device::SetGraphicsDeviceName("headless");
     }
-    if (g_app == this) g_app = nullptr;
-}
-
-uint64_t App::AddEventListener(EventListener listener) {
-    uint64_t id = nextListener_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void App::RemoveEventListener(uint64_t id) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](auto& p) { return p.first == id; }),
-                     listeners_.end());
-}
-
-Vector2 App::WindowToScreen(float wx, float wy) const {
-    float sx = windowW_ > 0 ? static_cast<float>(drawableW_) / windowW_ : 1.0f;
-    float sy = windowH_ > 0 ? static_cast<float>(drawableH_) / windowH_ : 1.0f;
-    float dx = wx * sx, dy = static_cast<float>(drawableH_) - wy * sy;  // drawable pixels, bottom-left origin
-    return Vector2(dx - playArea_.x, dy - playArea_.y);
-}
-
-void App::SetFocused(bool f, Runtime& rt) {
-    if (f == focused_) return;
-    focused_ = f;
-    if (f) {
-        clock_.Reset();
-        rt.ResetFixedAccumulator();
-    }
-    if (callbacks.onFocusChanged) callbacks.onFocusChanged(f);
-}
-
-void App::SetVisible(bool v, Runtime& rt) {
-    if (v == visible_) return;
-    visible_ = v;
-    if (v) {
-        clock_.Reset();
-        rt.ResetFixedAccumulator();
-    }
-    if (callbacks.onVisibilityChanged) callbacks.onVisibilityChanged(v);
-}
-
-void App::Dispatch(const SDL_Event& e, Runtime& rt) {
-    if (debugGui_) DebugGui::ProcessEvent(e);
-    for (size_t i = 0; i < listeners_.size(); ++i) {
-        auto fn = listeners_[i].second;  // a listener may add or remove listeners
-        if (fn) fn(e);
-    }
-    switch (e.type) {
-        case SDL_QUIT: quitRequested_ = true; break;
-        case SDL_APP_WILLENTERBACKGROUND: SetVisible(false, rt); break;
-        case SDL_APP_DIDENTERFOREGROUND: SetVisible(true, rt); break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: quitRequested_ = true; break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: SetFocused(false, rt); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocused(true, rt); break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: SetVisible(false, rt); break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_MAXIMIZED: SetVisible(true, rt); break;
-                default: break;
-            }
-            break;
-        default: break;
-    }
+    if (ActiveAppSlot() == this) ActiveAppSlot() = nullptr;
 }
 
 void App::SyncScreen(Runtime& rt) {
@@ -405,10 +299,6 @@ void OffscreenSurface::Render(Runtime& rt) {
                                Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
     backend_->RenderFrame(rt, target);
     glFinish();
-}
-
-void RunHeadless(Runtime& rt, int frames) {
-    for (int i = 0; i < frames; ++i) rt.RunFrame(FrameTicks30);
 }
 
 bool RunOffscreen(Runtime& rt, int width, int height, int frames, const std::string& pngPath,

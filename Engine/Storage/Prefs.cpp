@@ -1,6 +1,7 @@
 #include "Engine/Storage/Prefs.h"
 
 #include "Engine/Core/BoundedInput.h"
+#include "Engine/Core/CharConv.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/Services.h"
@@ -51,9 +52,9 @@ Json FloatToJson(float value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    auto [end, ec] = Engine::ToChars(text, text + sizeof text, value);
     double shortest = 0.0;
-    if (ec == std::errc() && std::from_chars(text, end, shortest).ec == std::errc() &&
+    if (ec == std::errc() && Engine::FromChars(text, end, shortest).ec == std::errc() &&
         static_cast<float>(shortest) == value) {
         return shortest;
     }
@@ -101,7 +102,7 @@ ReadResult ReadPrefsFile(const fs::path& path, Map& out) {
     }
     Map values;
     for (const auto& [key, entry] : root.items()) {
-        auto bad = [&](const char* why) {
+        auto bad = [&, &key = key](const char* why) {
             result.error = "entry \"" + key + "\": " + why;
             return result;
         };

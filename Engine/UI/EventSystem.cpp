@@ -160,7 +160,7 @@ const PointerEventData* EventSystem::Pointer(int fingerId) const {
 void EventSystem::Process() {
     std::vector<PointerInput> inputs = CurrentInputs();
     for (auto& [id, p] : injected_) {
-        inputs.erase(std::remove_if(inputs.begin(), inputs.end(), [&](const PointerInput& q) { return q.fingerId == id; }),
+        inputs.erase(std::remove_if(inputs.begin(), inputs.end(), [&, id = id](const PointerInput& q) { return q.fingerId == id; }),
                      inputs.end());
         inputs.push_back(p);
     }

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Engine/Core/CharConv.h"
+
 namespace QK {
 
 // The text of one argument: strings as they are, bools as True/False, numbers in their
@@ -19,7 +21,7 @@ std::string ToLogText(const T& value) {
         return std::string(std::string_view(value));
     } else if constexpr (std::is_arithmetic_v<T>) {
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, value);
+        auto res = Engine::ToChars(buf, buf + sizeof buf, value);
         return std::string(buf, res.ptr);
     } else if constexpr (std::is_enum_v<T>) {
         return ToLogText(static_cast<std::underlying_type_t<T>>(value));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <regex>
 
+#include "Engine/Core/CharConv.h"
 #include "Engine/Core/Log.h"
 
 namespace QK {
@@ -42,7 +43,7 @@ Spec PerformanceChecker::CheckGpu(std::string_view deviceName, const std::vector
         if (!std::regex_search(name, run, digits)) return Spec::Low;
         std::int32_t number = 0;
         const std::string text = run.str();
-        auto res = std::from_chars(text.data(), text.data() + text.size(), number);
+        auto res = Engine::FromChars(text.data(), text.data() + text.size(), number);
         if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return Spec::Low;
         if (number >= entry.modelNumber && static_cast<int>(entry.spec) > static_cast<int>(result)) result = entry.spec;
     }

@@ -4,6 +4,7 @@
 
 #include "Engine/Animation/Animator.h"
 #include "Engine/Animation/AnimatorController.h"
+#include "Engine/Core/CharConv.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
@@ -20,7 +21,7 @@ using Phase = GameSceneEnums::Phase;
 
 std::string FloatText(float value) {
     char buffer[32];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto r = Engine::ToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
 }
 
