@@ -1,5 +1,5 @@
-// Runs before the game in the page: options from the address, the persistent data folder, and
-// sound that starts with the first touch.
+// Runs before the game in the page: options from the address and the persistent data folder.
+// (Sound starts with the first touch or key: SDL's audio resumes the page's audio context then.)
 
 // taxi.html?arg=--seed&arg=7 passes `--seed 7`, as on the desktop's command line.
 if (typeof location !== 'undefined' && !Module['arguments']) {
@@ -34,15 +34,3 @@ Module['preRun'].push(function () {
   };
   window.addEventListener('pagehide', function () { Module['taxiPersist'](); });
 });
-
-// Browsers start sound only after a user gesture: resume SDL's audio context on the first one.
-(function () {
-  if (typeof window === 'undefined') return;
-  function resume() {
-    var sdl = Module['SDL2'];
-    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
-  }
-  ['touchend', 'mouseup', 'keydown'].forEach(function (type) {
-    window.addEventListener(type, resume, { capture: true, passive: true });
-  });
-})();

@@ -23,7 +23,10 @@ function(taxi_web_target name)
   endif()
 endfunction()
 
-taxi_web_target(SDL2::SDL2 INCLUDES "${web_inc}/SDL2;${web_inc}" LIBS "${web_lib}/libSDL2.a")
+# SDL's audio resumes the page's audio context on the first touch or key with emscripten's
+# helper, named in a response file (a '$' survives no build tool's command line).
+taxi_web_target(SDL2::SDL2 INCLUDES "${web_inc}/SDL2;${web_inc}" LIBS "${web_lib}/libSDL2.a"
+  LINK_OPTIONS "@${CMAKE_SOURCE_DIR}/Web/sdl-audio.rsp")
 taxi_web_target(SDL2_mixer::SDL2_mixer INCLUDES "${web_inc}/SDL2" LIBS "${web_lib}/libSDL2_mixer.a;SDL2::SDL2")
 taxi_web_target(OpenGL::OpenGL LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 taxi_web_target(OpenGL::EGL)

@@ -329,7 +329,21 @@ int RunWindowed(const App::Options& o) {
     if (!StartServices(o, runtime, Mirth::AdsMode::Normal)) return 2;
     QK::PerformanceChecker::SetGraphicsDeviceName(Engine::Device::graphicsDeviceName());
     QK::LogViewer::EnsureInstance();
-    app.callbacks.onQuit = [] { StopServices(); };
+    // A run ended by --frames or --seconds tells what it reached, as a headless run does.
+    const bool limited = o.frames || o.seconds;
+    app.callbacks.onQuit = [&runtime, limited, seed = o.seed] {
+        if (limited) {
+            nlohmann::ordered_json game = Mirth::Game::CurrentRunSummary(runtime);
+            nlohmann::ordered_json summary;
+            summary["frames"] = runtime.clock().frameCount;
+            summary["game_seconds"] = Engine::TicksToSeconds(runtime.clock().scaledTicks);
+            summary["seed"] = seed;
+            for (auto& [key, value] : game.items()) summary[key] = value;
+            summary["state_hash"] = StateHash(runtime, game);
+            std::cout << summary.dump() << std::endl;
+        }
+        StopServices();
+    };
     // Losing focus or going to the background pauses a run in progress; only the player resumes.
     app.callbacks.onFocusChanged = [](bool focused) {
         if (!focused) Mirth::Game::PauseGameSceneFromSystem();

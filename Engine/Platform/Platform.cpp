@@ -192,6 +192,11 @@ bool App::Step(Runtime& rt) {
         else if (ms == 0) break;  // under a millisecond: close enough
         else SDL_Delay(1);
     }
+    // A quit asked for during the frame (RequestQuit) gets its onQuit now: no further Step comes.
+    if (quitRequested_ && !quitHandled_) {
+        quitHandled_ = true;
+        if (callbacks.onQuit) callbacks.onQuit();
+    }
     return !quitRequested_;
 }
 

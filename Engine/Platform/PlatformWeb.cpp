@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
 #include "Engine/Platform/Platform.h"
@@ -78,8 +81,22 @@ struct MainLoop {
     Runtime* runtime = nullptr;
     double lastPersistMs = 0;
     bool wasVisible = true;
+    std::string drawnScene;  // the scene of the last frame drawn
 };
 MainLoop g_loop;
+
+// The page is closing now (SDL_APP_TERMINATING from beforeunload): the loop gets no other turn, so
+// the app's quit runs from inside the event and storage goes out at once.
+int OnAppEvent(void* userData, SDL_Event* e) {
+    auto* app = static_cast<App*>(userData);
+    if (e->type == SDL_APP_TERMINATING && App::Active() == app && app->callbacks.onQuit) {
+        auto onQuit = app->callbacks.onQuit;
+        app->callbacks.onQuit = nullptr;  // once
+        onQuit();
+        taxi_persist_storage();
+    }
+    return 1;
+}
 
 void RunOneFrame() {
     if (!g_loop.app || !g_loop.runtime) return;
@@ -140,11 +157,13 @@ bool App::Open(const AppConfig& config) {
     nextFrameDeadline_ = 0;
     quitRequested_ = quitHandled_ = false;
     ActiveAppSlot() = this;
+    SDL_AddEventWatch(&OnAppEvent, this);
     Log::Info("App: canvas " + std::to_string(w) + "x" + std::to_string(h) + ", " + Render::GLBackend::RendererName());
     return true;
 }
 
 void App::Close() {
+    SDL_DelEventWatch(&OnAppEvent, this);
     if (debugGui_) {
         DebugGui::Shutdown();
         debugGui_ = false;
@@ -229,6 +248,16 @@ bool App::Step(Runtime& rt) {
         }
         if (debugGui_) DebugGui::Render();
         SDL_GL_SwapWindow(window_);
+        // A line for the page's watchers (tests, load-time measurements): which scene is on the
+        // canvas, from its first frame.
+        const std::string& scene = rt.scenes().ActiveSceneName();
+        if (scene != g_loop.drawnScene) {
+            g_loop.drawnScene = scene;
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.0f", nowMs);
+            Log::Info("App: first frame of scene " + (scene.empty() ? std::string("(none)") : scene) + " at " + ms +
+                      " ms");
+        }
     }
 
     // Storage goes out regularly while shown and at once when the page is hidden (a phone may
@@ -238,6 +267,12 @@ bool App::Step(Runtime& rt) {
         taxi_persist_storage();
     }
     g_loop.wasVisible = visible_;
+    // A quit asked for during the frame (RequestQuit) gets its onQuit now: no further Step comes.
+    if (quitRequested_ && !quitHandled_) {
+        quitHandled_ = true;
+        if (callbacks.onQuit) callbacks.onQuit();
+            taxi_persist_storage();
+    }
     return !quitRequested_;
 }
 

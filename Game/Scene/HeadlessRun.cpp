@@ -75,6 +75,13 @@ void FillSummary(Engine::Runtime& runtime, const GameSceneObjects& o, const Head
 
 }  // namespace
 
+nlohmann::ordered_json CurrentRunSummary(Engine::Runtime& runtime) {
+    HeadlessRunResult result;
+    FillSummary(runtime, FindGameScene(), HeadlessRunOptions{}, result);
+    for (const char* batchKey : {"bot", "run", "runs"}) result.summary.erase(batchKey);
+    return result.summary;
+}
+
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
     GameSceneOptions sceneOptions;
     sceneOptions.mapTemplate = options.mapTemplate;

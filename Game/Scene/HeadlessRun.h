@@ -58,6 +58,10 @@ struct HeadlessRunResult {
 // when a run ends without its result (nothing to retry from). Returns the last run.
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options);
 
+// The values of the run loaded now, as a headless run reports them at its end (without the
+// batch's "bot", "run" and "runs"); a windowed run ended by a limit prints them.
+nlohmann::ordered_json CurrentRunSummary(Engine::Runtime& runtime);
+
 const char* PhaseName(GameSceneEnums::Phase phase);
 
 }  // namespace Mirth::Game

@@ -1,0 +1,109 @@
+// The web build in headless Chromium, played by touch as a phone would: the page is served from
+// 127.0.0.1 (an ephemeral port), the start button on the title is tapped, then the screen is
+// tapped on through the run (the boarding stop needs a fresh tap to send the taxi on). The run
+// ends by its --frames limit and prints its summary to the console; the test checks it and
+// saves a screenshot of the run.
+// usage: node browser-test.mjs BUILD_WEB_DIR SCREENSHOT.png [--frames N]
+//        node browser-test.mjs BUILD_WEB_DIR --first-frame   (prints the time to the title's first frame)
+import { launch } from './browser.mjs';
+import { serve } from './serve.mjs';
+
+const [buildDir, second, ...rest] = process.argv.slice(2);
+if (!buildDir || !second) {
+  console.error('usage: node browser-test.mjs BUILD_WEB_DIR SCREENSHOT.png [--frames N] | --first-frame');
+  process.exit(2);
+}
+const framesAt = rest.indexOf('--frames');
+const frames = framesAt >= 0 ? Number(rest[framesAt + 1]) : 900;
+
+const { server, url } = await serve(buildDir);
+const browser = await launch();
+let failed = null;
+const fail = (why) => { failed = failed || why; };
+const stopped = () => failed !== null;
+try {
+  const page = await browser.newPage();
+  // A portrait phone: 390 x 844 CSS pixels, touch only.
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  const lines = [];
+  const waiters = [];
+  const started = Date.now();
+  page.on('console', (m) => {
+    const text = m.text();
+    lines.push(text);
+    if (process.env.TAXI_WEB_TEST_VERBOSE) console.log(`[page ${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
+    for (const w of waiters.slice()) {
+      if (w.pattern.test(text)) {
+        waiters.splice(waiters.indexOf(w), 1);
+        w.resolve(text);
+      }
+    }
+  });
+  page.on('pageerror', (e) => fail('page error: ' + e.message));
+  const waitFor = (pattern, ms, what) => new Promise((resolve, reject) => {
+    const seen = lines.find((l) => pattern.test(l));
+    if (seen) return resolve(seen);
+    const w = { pattern, resolve };
+    waiters.push(w);
+    setTimeout(() => {
+      if (waiters.includes(w)) reject(new Error(`no ${what} within ${ms / 1000} s`));
+    }, ms);
+  });
+
+  if (second === '--first-frame') {
+    await page.goto(url + 'taxi.html');
+    await waitFor(/App: first frame of scene Title/, 60000, 'title frame');
+    // Time from the start of the navigation to the first frame of the title.
+    console.log(`first-frame-ms ${Date.now() - started}`);
+  } else {
+    await page.goto(url + `taxi.html?arg=--frames&arg=${frames}&arg=--seed&arg=1`);
+    await waitFor(/App: first frame of scene Title/, 60000, 'title');
+    // Taps in CSS pixels at a point of the 9:16 play area, which is centred on the page.
+    const view = page.viewport();
+    const areaW = Math.min(view.width, (view.height * 9) / 16), areaH = (areaW * 16) / 9;
+    const at = (fx, fy) => [(view.width - areaW) / 2 + fx * areaW, (view.height - areaH) / 2 + fy * areaH];
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    // The start button sits at 80 % of the height; tap until the game scene shows.
+    let inGame = false;
+    waitFor(/App: first frame of scene Game/, 60000, 'game scene').then(() => { inGame = true; }, () => {});
+    for (let i = 0; i < 30 && !inGame && !stopped(); ++i) {
+      await page.touchscreen.tap(...at(0.5, 0.8));
+      await sleep(1000);
+    }
+    if (!inGame) throw new Error('the start button did not start a run');
+    // Through the count-down and the run: a tap a second at the centre (boarding, then driving).
+    const summary = waitFor(/"state_hash"/, 240000, 'summary line');
+    let done = false;
+    summary.then(() => { done = true; }, () => { done = true; });
+    let shot = false;
+    for (let i = 0; !done && !stopped(); ++i) {
+      await page.touchscreen.tap(...at(0.5, 0.5));
+      await sleep(1000);
+      if (i === 20 && !shot) {
+        await page.screenshot({ path: second });
+        shot = true;
+      }
+    }
+    if (stopped()) throw new Error(failed);
+    const line = await summary;
+    if (!shot) await page.screenshot({ path: second });
+    const s = JSON.parse(line.slice(line.indexOf('{')));
+    console.log('summary ' + JSON.stringify(s));
+    if (s.frames !== frames) fail(`the run ended at frame ${s.frames}, not ${frames}`);
+    if (s.scene !== 'Game') fail(`the run ended in scene ${s.scene}`);
+    if (!(s.boardings >= 1)) fail('no passenger boarded');
+    if (!(s.check_points_passed >= 1)) fail('the taxi passed no check point');
+    console.log(`screenshot ${second}`);
+  }
+} catch (e) {
+  fail(e.message);
+} finally {
+  await browser.close();
+  server.closeAllConnections();
+  server.close();
+}
+if (failed) {
+  console.error('browser test: ' + failed);
+  process.exit(1);
+}
+console.log('browser test: passed');
