@@ -47,7 +47,7 @@ try {
     waiters.push(w);
     setTimeout(() => {
       if (waiters.includes(w)) reject(new Error(`no ${what} within ${ms / 1000} s`));
-    }, ms);
+    }, ms).unref();
   });
 
   if (second === '--first-frame') {
@@ -79,7 +79,7 @@ try {
     for (let i = 0; !done && !stopped(); ++i) {
       await page.touchscreen.tap(...at(0.5, 0.5));
       await sleep(1000);
-      if (i === 20 && !shot) {
+      if (i === 15 && !shot) {
         await page.screenshot({ path: second });
         shot = true;
       }
@@ -94,6 +94,24 @@ try {
     if (!(s.boardings >= 1)) fail('no passenger boarded');
     if (!(s.check_points_passed >= 1)) fail('the taxi passed no check point');
     console.log(`screenshot ${second}`);
+    // The preferences reached the browser's storage (IndexedDB, through the data folder) whole,
+    // and a reload reads them back without a complaint.
+    const stored = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('/persistent');
+      open.onerror = () => resolve([]);
+      open.onsuccess = () => {
+        const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+        keys.onsuccess = () => resolve(keys.result.map(String));
+        keys.onerror = () => resolve([]);
+      };
+    }));
+    if (!stored.includes('/persistent/taxi/prefs.json')) fail('the preferences are not in IndexedDB: ' + stored.join(', '));
+    if (stored.some((k) => /\.tmp/.test(k))) fail('a temporary file reached IndexedDB: ' + stored.join(', '));
+    const before = lines.length;
+    await page.goto(url + 'taxi.html');
+    await waitFor(/App: first frame of scene Title/, 60000, 'title after the reload');
+    const complaints = lines.slice(before).filter((l) => /\[error\]|Prefs: restored|cannot be read|storage: /.test(l));
+    if (complaints.length) fail('after the reload: ' + complaints.join(' / '));
   }
 } catch (e) {
   fail(e.message);
