@@ -147,3 +147,47 @@ def digit_texture(n, w=96, h=144):
 
 for digit in range(10):
     digit_texture(digit)
+
+
+# ---- the canvas's number sheet: "0123456789+-/" in rounded strokes, one cell a glyph ----
+# The top row is the glyph (white, tinted by the label's colour), the bottom row the same glyph
+# grown by an outline (white, drawn first in the outline colour), so neighbouring glyphs share
+# one outline. Cells are SHEET_CELL_W x SHEET_CELL_H; the code reads the cell size from the sheet.
+
+SHEET_GLYPHS = "0123456789+-/"
+SHEET_CELL_W, SHEET_CELL_H = 72, 96
+SHEET_STROKES = dict(DIGIT_STROKES)
+SHEET_STROKES["+"] = [[(0.5, 0.5), (0.5, 1.1)], [(0.2, 0.8), (0.8, 0.8)]]
+SHEET_STROKES["-"] = [[(0.22, 0.8), (0.78, 0.8)]]
+SHEET_STROKES["/"] = [[(0.78, 0.14), (0.22, 1.36)]]
+
+
+def sheet_pixel_coverage(strokes, x, y, half, outline):
+    d = min(segment_distance(x, y, *line[i], *line[i + 1]) for line in strokes for i in range(len(line) - 1))
+    return cover(d - half), cover(d - half - outline)
+
+
+def number_sheet():
+    cells = len(SHEET_GLYPHS)
+    w, h = SHEET_CELL_W * cells, SHEET_CELL_H * 2
+    # the 1 x 1.5 stroke box, a little widened, fills 66 px of the cell's height, centred
+    scale, widen = 44.0, 1.15
+    half, outline = 0.14 * scale, 5.0
+    box_w, box_h = 1.0 * scale * widen, 1.5 * scale
+    strokes = {}
+    for i, g in enumerate(SHEET_GLYPHS):
+        ox = i * SHEET_CELL_W + (SHEET_CELL_W - box_w) / 2
+        oy = (SHEET_CELL_H - box_h) / 2
+        strokes[g] = [[(ox + px * scale * widen, oy + py * scale) for px, py in line] for line in SHEET_STROKES[
+            int(g) if g.isdigit() else g]]
+
+    def pixel(x, y):
+        row = 0 if y < SHEET_CELL_H else 1
+        g = SHEET_GLYPHS[min(cells - 1, int(x // SHEET_CELL_W))]
+        fill, grown = sheet_pixel_coverage(strokes[g], x, y - row * SHEET_CELL_H, half, outline)
+        return (255, 255, 255, 255 * (fill if row == 0 else grown))
+
+    write_png("NumberSheet.png", w, h, pixel)
+
+
+number_sheet()
