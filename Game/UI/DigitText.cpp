@@ -60,9 +60,8 @@ void DigitText::BuildDraw(Engine::UI::DrawList& out, const Engine::UI::ClipRect&
     const Engine::Color fill = EffectiveColor();
     if (fill.a <= 0.0f) return;
     // The outline fades with the glyphs (a label's colour animation sets their alpha).
-    const float fade = color().a > 0.0f ? fill.a / color().a : 0.0f;
     Engine::Color outline = outlineColor_;
-    outline.a *= fade;
+    outline.a *= fill.a;
 
     Engine::UI::RectTransform* rt = rectTransform();
     const Engine::Rect box = rt->rect();

@@ -191,3 +191,23 @@ def number_sheet():
 
 
 number_sheet()
+
+
+def infinity_texture(w=96, h=56):
+    # the endless-run mark: a lemniscate of Bernoulli drawn as one rounded stroke
+    cx, cy, a = w / 2, h / 2, w * 0.36
+    line = []
+    for i in range(97):
+        t = 2 * math.pi * i / 96
+        d = 1 + math.sin(t) ** 2
+        line.append((cx + a * math.cos(t) / d, cy + a * math.sin(t) * math.cos(t) / d * 1.25))
+    half = 5.5
+
+    def pixel(x, y):
+        d = min(segment_distance(x, y, *line[i], *line[i + 1]) for i in range(len(line) - 1))
+        return (255, 255, 255, 255 * cover(d - half))
+
+    write_png("Infinity.png", w, h, pixel)
+
+
+infinity_texture()
