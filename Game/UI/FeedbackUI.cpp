@@ -353,6 +353,11 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
               float length = glm::length(away);
               if (length < 1e-3f) away = {0.7071f, -0.7071f}, length = 1.0f;
               if (length < gap) screen = centre + away / length * gap;
+              // and inside the safe area, where the taxi drives near the screen's edge
+              const Engine::Rect safe = Engine::Screen::safeArea();
+              const float half = 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
+              if (2.0f * half < safe.width) screen.x = std::clamp(screen.x, safe.x + half, safe.x + safe.width - half);
+              if (2.0f * half < safe.height) screen.y = std::clamp(screen.y, safe.y + half, safe.y + safe.height - half);
               rect->SetScreenPosition(screen);
           }),
           this);

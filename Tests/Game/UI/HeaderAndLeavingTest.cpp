@@ -303,3 +303,37 @@ TEST(FloatingLabelPlacement, NumbersStayInsideTheSafeArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The delivery badge rides beside the taxi, and inside the safe area when the taxi is at the
+// screen's edge.
+TEST(FollowingBadgePlacement, StaysInsideTheSafeAreaAtTheScreensEdges) {
+    GameFixtureOptions o;
+    o.scene.mapTemplate.clear();
+    o.doubles = {.taxi = true, .passengers = true};
+    GameFixture game(o);
+    ASSERT_TRUE(game.StartDriving());
+    Engine::Camera* camera = Engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    Engine::Transform* taxi = game.doubles().taxi->CharacterTransform();
+    game.objects.canvas->FollowingTaxiPenaltyTimerUI().Show();
+    Engine::GameObject* badge = Engine::GameObject::Find("GameSceneCanvas/FollowingTimer/Badge");
+    ASSERT_NE(badge, nullptr);
+    const Engine::Rect safe = Engine::Screen::safeArea();
+    const Engine::Vector2 points[] = {{safe.x + safe.width * 0.5f, safe.y + safe.height * 0.5f},
+                                      {safe.x + 4.0f, safe.y + safe.height * 0.5f},
+                                      {safe.x + safe.width - 4.0f, safe.y + 4.0f}};
+    for (const auto& p : points) {
+        taxi->SetPosition(camera->ScreenToWorldPoint({p.x, p.y, 40.0f}));
+        game.Step(1);
+        const Engine::Rect b = badge->GetComponent<Engine::UI::RectTransform>()->ScreenRect();
+        EXPECT_GE(b.x, safe.x - 0.01f) << p.x << ", " << p.y;
+        EXPECT_GE(b.y, safe.y - 0.01f) << p.x << ", " << p.y;
+        EXPECT_LE(b.x + b.width, safe.x + safe.width + 0.01f) << p.x << ", " << p.y;
+        EXPECT_LE(b.y + b.height, safe.y + safe.height + 0.01f) << p.x << ", " << p.y;
+        EXPECT_FALSE(b.Contains(p.x, p.y)) << "the badge covers the taxi at " << p.x << ", " << p.y;
+    }
+}
+
+}  // namespace
