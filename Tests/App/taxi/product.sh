@@ -31,6 +31,21 @@ cmp -s "$work/rec.steady" "$work/rep.steady" || { diff "$work/rec.steady" "$work
 grep -q '^meta version ' "$work/touches.txt" || fail "the recording names no version"
 grep -q '^meta seed 5$' "$work/touches.txt" || fail "the recording names no seed"
 
+# A run with changed settings records them and replays with them (the files are not touched).
+"$taxi" --headless --bot reckless --seed 6 --seconds 40 --set PlayerSettings.maxSpeed=45 --summary "$work/set.jsonl" \
+  --record "$work/set-touches.txt" --data-dir "$work/s1" 2>/dev/null
+grep -q '^meta set PlayerSettings.maxSpeed=45$' "$work/set-touches.txt" || fail "the recording names no --set"
+"$taxi" --headless --replay "$work/set-touches.txt" --summary - --data-dir "$work/s2" 2>/dev/null | steady > "$work/set-rep.steady"
+steady < "$work/set.jsonl" > "$work/set-rec.steady"
+cmp -s "$work/set-rec.steady" "$work/set-rep.steady" || { diff "$work/set-rec.steady" "$work/set-rep.steady"; fail "the replay with --set differs"; }
+"$taxi" --headless --bot reckless --seed 6 --seconds 40 --data-dir "$work/s3" 2>/dev/null | steady > "$work/unset.steady"
+cmp -s "$work/set-rec.steady" "$work/unset.steady" && fail "--set PlayerSettings.maxSpeed=45 changed nothing"
+set +e
+"$taxi" --headless --replay "$work/set-touches.txt" --set PlayerSettings.maxSpeed=20 --data-dir "$work/s4" > /dev/null 2> "$work/set.err"
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "--set with --replay exited with $rc"
+
 # Another version's recording: said so, exit code 2, no summary.
 sed 's/^meta version .*/meta version 0.0.1-other/' "$work/touches.txt" > "$work/other.txt"
 set +e
