@@ -66,6 +66,7 @@ constexpr Measure kMeasures[] = {
     {"coins", "coins", &RunRecord::coins},
     {"survival time", "s of driving", &RunRecord::survivalSeconds},
     {"crashes", "per run", &RunRecord::crashes},
+    {"crashes per minute", "of driving", &RunRecord::crashesPerMinute},
     {"stage level reached", "level", &RunRecord::maxStageLevel},
 };
 
@@ -278,7 +279,8 @@ using Cells = std::map<std::pair<long, long>, int>;
 Cells CellsOf(const Report& r) {
     Cells cells;
     for (const auto& run : r.runs) {
-        for (const auto& c : run.crashPoints) ++cells[{std::lround(std::floor(c.x / kHeatCell)), std::lround(std::floor(c.z / kHeatCell))}];
+        // Cells centred on multiples of the cell size, so a road on the grid sits in the middle of one.
+        for (const auto& c : run.crashPoints) ++cells[{std::lround(c.x / kHeatCell), std::lround(c.z / kHeatCell)}];
     }
     return cells;
 }
@@ -297,7 +299,7 @@ Plot::Image HeatMap(const HeatPlan& plan, const Report& r, int most, const Plot:
              40.0f, 34.0f, 20.0f, Ink);
     const float cell = static_cast<float>(kHeatCell * plan.projection.scale);
     for (const auto& [key, count] : CellsOf(r)) {
-        const Point a = plan.projection.ToPixel(static_cast<float>(key.first * kHeatCell), static_cast<float>((key.second + 1) * kHeatCell));
+        const Point a = plan.projection.ToPixel(static_cast<float>((key.first - 0.5) * kHeatCell), static_cast<float>((key.second + 0.5) * kHeatCell));
         img.FillRect(a.x, a.y, a.x + cell, a.y + cell, HeatColor(most > 1 ? (count - 1.0) / (most - 1.0) : 1.0));
         img.StrokeRect(a.x, a.y, a.x + cell, a.y + cell, 1.0f, {150, 0, 0, 160});
     }
@@ -378,6 +380,7 @@ std::optional<RunRecord> ReadRunRecord(const nlohmann::json& line, std::string* 
         !number("max_stage_level", r.maxStageLevel))
         return std::nullopt;
     r.seed = static_cast<std::uint64_t>(seed);
+    r.crashesPerMinute = r.survivalSeconds > 0 ? r.crashes * 60.0 / r.survivalSeconds : 0.0;
     r.reachedLimit = !(line.contains("result_shown") && line["result_shown"].is_boolean() && line["result_shown"].get<bool>());
     if (line.contains("stage_levels") && line["stage_levels"].is_array()) {
         for (const auto& e : line["stage_levels"]) {
@@ -466,7 +469,7 @@ std::string SummaryText(const Report& r) {
     for (const Measure& m : kMeasures) {
         const Spread s = SpreadOf(Values(r, m.field));
         out << Pad(m.name, 22) << Pad(Fixed(s.min), 8) << Pad(Fixed(s.q1), 8) << Pad(Fixed(s.median), 8) << Pad(Fixed(s.q3), 8)
-            << Pad(Fixed(s.max), 8) << Fixed(s.mean, 2) << "   (" << m.unit << ")\n";
+            << Pad(Fixed(s.max), 8) << Pad(Fixed(s.mean, 2), 8) << "   (" << m.unit << ")\n";
     }
     int limited = 0;
     for (const auto& run : r.runs) limited += run.reachedLimit;

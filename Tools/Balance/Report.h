@@ -21,6 +21,9 @@ struct CrashPoint {
 struct RunRecord {
     std::uint64_t seed = 0;
     double score = 0, coins = 0, survivalSeconds = 0, crashes = 0, maxStageLevel = 0;
+    // Crashes per minute of driving: a run ends at its last continue's crash, so the count alone
+    // hardly moves; the rate shows how soon they come.
+    double crashesPerMinute = 0;
     bool reachedLimit = false;  // the run ended at its time limit, not at its result
     std::vector<std::pair<double, int>> stageLevels;
     std::vector<CrashPoint> crashPoints;
@@ -41,7 +44,7 @@ std::optional<Report> ReadReport(const std::filesystem::path& dir, std::string* 
 
 // "100 runs of 180 s, bot reckless, seeds 1..100, set PlayerSettings.maxSpeed=28".
 std::string Describe(const Report& report);
-// Median and quartiles of score, coins, survival time, crashes and the stage level reached.
+// Median and quartiles of score, coins, survival time, crashes (and per minute) and the stage level reached.
 std::string SummaryText(const Report& report);
 // Both reports' medians and quartiles side by side with the change from A to B.
 std::string CompareText(const Report& a, const Report& b);

@@ -88,7 +88,21 @@ TEST(BalanceReport, FourSeedsGiveTheSameRunsWhateverTheJobsAndTheLinesTaxiWrites
     const auto own = Lines(summary);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(Steady(own[0]), Steady(a[1]));
-    for (const char* key : {"survival_seconds", "stage_levels", "crash_points"}) EXPECT_TRUE(a[1].contains(key)) << key;
+    // The run over its driving time: one point per crash, no more driving than game time, levels
+    // from the start of driving that never fall and end at the level reached.
+    for (const auto& line : a) {
+        SCOPED_TRACE(line.dump());
+        EXPECT_EQ(line["crash_points"].size(), line["crashes"].get<std::size_t>());
+        const double survival = line["survival_seconds"].get<double>();
+        EXPECT_GT(survival, 5.0);
+        EXPECT_LT(survival, line["game_seconds"].get<double>());
+        for (const auto& c : line["crash_points"]) EXPECT_LE(c["seconds"].get<double>(), survival + 1e-9);
+        const auto& levels = line["stage_levels"];
+        ASSERT_FALSE(levels.empty());
+        EXPECT_EQ(levels[0][0].get<double>(), 0.0);
+        for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_GT(levels[i][1].get<int>(), levels[i - 1][1].get<int>());
+        EXPECT_EQ(levels.back()[1], line["max_stage_level"]);
+    }
 
     // The pictures, at their sizes: the charts fixed, the heat map the plan's.
     for (const char* name : Mirth::Tools::Balance::ChartNames) {
@@ -117,6 +131,19 @@ TEST(BalanceReport, FourSeedsGiveTheSameRunsWhateverTheJobsAndTheLinesTaxiWrites
     EXPECT_EQ(PngSize(cmp / "crash-heatmap.png"), (std::pair{planSize.first * 2, planSize.second}));
     EXPECT_TRUE(fs::exists(cmp / "compare.html"));
     EXPECT_TRUE(fs::exists(cmp / "compare.txt"));
+
+    // A damaged report is named with the line that is wrong; nothing is compared.
+    const fs::path damaged = Scratch("damaged");
+    fs::create_directories(damaged);
+    fs::copy_file(one / "runs.jsonl", damaged / "runs.jsonl");
+    std::ofstream(damaged / "runs.jsonl", std::ios::app) << "{\"seed\": 9, \"score\": 1}\n";
+    auto refused = RunTool(TAXI_BALANCE_BIN, {"compare", one.string(), damaged.string(), "--out", Scratch("no-compare").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.out.find("runs.jsonl:5: the summary line has no number \"coins\""), std::string::npos) << refused.out;
+    EXPECT_FALSE(fs::exists(Scratch("no-compare")));
+    auto missing = RunTool(TAXI_BALANCE_BIN, {"compare", one.string(), (damaged / "nothing").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("is " + (damaged / "nothing").string() + " a balance report?"), std::string::npos) << missing.out;
     fs::remove_all(one.parent_path());
 }
 
