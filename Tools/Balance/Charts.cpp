@@ -61,7 +61,9 @@ Chart::Chart(const ChartSpec& spec, const Plot::Font* font)
     if (!spec.subtitle.empty()) image_.Text(font_, spec.subtitle, 24.0f, 62.0f, 14.0f, {90, 90, 96, 255});
 
     // Grid, ticks and their numbers.
-    const double xStep = NiceStep(spec_.xMax - spec_.xMin, 8);
+    const double xRange = spec_.xMax - spec_.xMin;
+    const double xStep = spec_.xStepMin > 0 && xRange / spec_.xStepMin <= 16.0 ? spec_.xStepMin
+                                                                              : std::max(NiceStep(xRange, 8), spec_.xStepMin);
     for (double x = std::ceil(spec_.xMin / xStep - 1e-9) * xStep; x <= spec_.xMax + 1e-9; x += xStep) {
         const Point p = Map(x, spec_.yMin);
         image_.Line({p.x, top_}, {p.x, bottom_}, 1.0f, kGrid);
@@ -149,7 +151,14 @@ double BinWidthFor(const std::vector<std::vector<double>>& values) {
             while (width > 1.0 && std::fabs(std::remainder(v, width)) > 1e-9) width = SmallerNice(width);
         }
     }
-    if (!any || std::fabs(std::remainder(lo, 1.0)) > 1e-9) width = 1.0;
+    if (!any) return 1.0;
+    // One or two values tell nothing of a common step: bins of 1.
+    if (hi - lo < width * 2.0) width = 1.0;
+    for (const auto& vs : values) {
+        for (double v : vs) {
+            if (std::fabs(std::remainder(v, 1.0)) > 1e-9) return NiceStep(std::max(hi - lo, 1e-6), 12);
+        }
+    }
     while ((hi - lo) / width > 24.0) {
         const double next = NiceStep(width * 1.5, 1);
         width = next > width ? next : width * 2.0;
@@ -168,8 +177,17 @@ void DrawHistogram(const ChartSpec& specIn, const std::vector<Series>& series, d
             any = true;
         }
     }
-    const double first = std::floor(lo / binWidth) * binWidth;
-    const int bins = std::max(1, static_cast<int>(std::floor((hi - first) / binWidth)) + 1);
+    double first = std::floor(lo / binWidth) * binWidth;
+    int bins = std::max(1, static_cast<int>(std::floor((hi - first) / binWidth)) + 1);
+    // A few bins at least, so that one value alone still reads as a distribution; none below 0
+    // for data that has none.
+    while (bins < 5) {
+        if (lo < 0 || first - binWidth >= 0) {
+            first -= binWidth;
+            ++bins;
+        }
+        ++bins;
+    }
     std::vector<std::vector<int>> counts(series.size(), std::vector<int>(bins, 0));
     int most = 1;
     for (std::size_t k = 0; k < series.size(); ++k) {
@@ -186,6 +204,7 @@ void DrawHistogram(const ChartSpec& specIn, const std::vector<Series>& series, d
         for (double v : s.values) centred = centred && std::fabs(std::remainder(v, binWidth)) < 1e-9;
     }
     spec.xMin = centred ? first - binWidth * 0.5 : first;
+    if (centred) spec.xStepMin = binWidth;
     spec.xMax = spec.xMin + bins * binWidth;
     spec.yMin = 0.0;
     // Headroom above the tallest bar for the legend.

@@ -22,6 +22,7 @@ struct ChartSpec {
     std::string yLabel;
     double xMin = 0.0, xMax = 1.0, yMin = 0.0, yMax = 1.0;
     bool legendAtBottom = false;  // bottom right instead of top right (for rising lines)
+    double xStepMin = 0.0;        // the x ticks are at least this far apart (whole-number data: 1)
 };
 
 // A chart frame: the plot area maps data to pixels; legend entries stack in the top right.
@@ -75,7 +76,8 @@ struct Series {
 void DrawHistogram(const ChartSpec& spec, const std::vector<Series>& series, double binWidth, const Plot::Font* font,
                    Plot::Image& out);
 
-// A bin width for whole-number data such as scores and coins: 1, 2, 5, 10, ... giving at most ~24 bins.
+// A bin width: for whole-number data such as scores and coins the largest of 1, 2, 5, 10, ... that
+// divides every value, widened to give at most ~24 bins; for other data about 12 bins.
 double BinWidthFor(const std::vector<std::vector<double>>& values);
 
 }  // namespace Mirth::Tools::Balance

@@ -509,6 +509,9 @@ bool WritePictures(const Report& r, std::string* error) {
     DrawHistogram(Spec("Coins per run", sub, "coins earned in the run", "runs"), {{r.label, Values(r, &RunRecord::coins), SeriesA}},
                   BinWidthFor({Values(r, &RunRecord::coins)}), f, img);
     if (!Save(img, r.dir / "coins.png", error)) return false;
+    DrawHistogram(Spec("Crashes per minute of driving", sub, "crashes per minute of driving (1/min)", "runs"),
+                  {{r.label, Values(r, &RunRecord::crashesPerMinute), SeriesA}}, BinWidthFor({Values(r, &RunRecord::crashesPerMinute)}), f, img);
+    if (!Save(img, r.dir / "crash-rate.png", error)) return false;
     DrawSurvival({&r}, sub, f, img);
     if (!Save(img, r.dir / "survival.png", error)) return false;
     DrawStageLevels({&r}, sub, f, img);
@@ -518,7 +521,7 @@ bool WritePictures(const Report& r, std::string* error) {
     if (!Save(HeatMap(*plan, r, MostInACell({&r}), f), r.dir / "crash-heatmap.png", error)) return false;
     std::string html = "<!doctype html><meta charset=\"utf-8\"><title>" + Html(r.label) + "</title>\n<h1>Balance report " +
                        Html(r.label) + "</h1>\n<pre>" + Html(SummaryText(r)) + "</pre>\n";
-    for (const char* name : {"score.png", "coins.png", "survival.png", "stage-level.png", "crash-heatmap.png"})
+    for (const char* name : {"score.png", "coins.png", "crash-rate.png", "survival.png", "stage-level.png", "crash-heatmap.png"})
         html += std::string("<p><img src=\"") + name + "\" alt=\"" + name + "\"></p>\n";
     return WriteText(r.dir / "index.html", html, error);
 }
@@ -542,6 +545,8 @@ bool WriteComparison(const Report& a, const Report& b, const fs::path& out, std:
     if (!histogram("score.png", "Score per run", "score (passengers delivered)", &RunRecord::score)) return false;
     if (!histogram("coins.png", "Coins per run", "coins earned in the run", &RunRecord::coins)) return false;
     if (!histogram("crashes.png", "Crashes per run", "crashes in the run", &RunRecord::crashes)) return false;
+    if (!histogram("crash-rate.png", "Crashes per minute of driving", "crashes per minute of driving (1/min)", &RunRecord::crashesPerMinute))
+        return false;
     DrawSurvival({&a, &b}, sub, f, img);
     if (!Save(img, out / "survival.png", error)) return false;
     DrawStageLevels({&a, &b}, sub, f, img);
@@ -559,7 +564,7 @@ bool WriteComparison(const Report& a, const Report& b, const fs::path& out, std:
     if (!WriteText(out / "compare.txt", table, error)) return false;
     std::string html = "<!doctype html><meta charset=\"utf-8\"><title>" + Html(a.label + " vs " + b.label) +
                        "</title>\n<h1>" + Html(a.label) + " (A) vs " + Html(b.label) + " (B)</h1>\n<pre>" + Html(table) + "</pre>\n";
-    for (const char* name : {"score.png", "coins.png", "crashes.png", "survival.png", "stage-level.png", "crash-heatmap.png"})
+    for (const char* name : {"score.png", "coins.png", "crashes.png", "crash-rate.png", "survival.png", "stage-level.png", "crash-heatmap.png"})
         html += std::string("<p><img src=\"") + name + "\" alt=\"" + name + "\"></p>\n";
     return WriteText(out / "compare.html", html, error);
 }

@@ -49,16 +49,17 @@ std::string SummaryText(const Report& report);
 // Both reports' medians and quartiles side by side with the change from A to B.
 std::string CompareText(const Report& a, const Report& b);
 
-// The pictures of one report, into its folder: score.png, coins.png, survival.png,
+// The pictures of one report, into its folder: score.png, coins.png, crash-rate.png, survival.png,
 // stage-level.png, crash-heatmap.png, and index.html showing them with the summary.
 bool WritePictures(const Report& report, std::string* error);
-// The same pictures with both reports in each (the heat maps side by side), compare.txt and
+// The same pictures with both reports in each (the heat maps side by side), crashes.png (per run),
+// compare.txt and
 // compare.html, into `out`.
 bool WriteComparison(const Report& a, const Report& b, const std::filesystem::path& out, std::string* error);
 
 // The names of the pictures WritePictures makes, and their size in pixels (the heat map's depends
 // on the map).
-inline constexpr const char* ChartNames[] = {"score.png", "coins.png", "survival.png", "stage-level.png"};
+inline constexpr const char* ChartNames[] = {"score.png", "coins.png", "crash-rate.png", "survival.png", "stage-level.png"};
 inline constexpr int ChartWidth = 960, ChartHeight = 600;
 
 }  // namespace Mirth::Tools::Balance

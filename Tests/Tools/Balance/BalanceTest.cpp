@@ -126,7 +126,7 @@ TEST(BalanceReport, FourSeedsGiveTheSameRunsWhateverTheJobsAndTheLinesTaxiWrites
     ASSERT_EQ(compared.exitCode, 0) << compared.out;
     EXPECT_NE(compared.out.find("B - A median"), std::string::npos) << compared.out;
     EXPECT_NE(compared.out.find("crashes"), std::string::npos) << compared.out;
-    for (const char* name : {"score.png", "coins.png", "crashes.png", "survival.png", "stage-level.png"})
+    for (const char* name : {"score.png", "coins.png", "crashes.png", "crash-rate.png", "survival.png", "stage-level.png"})
         EXPECT_EQ(PngSize(cmp / name), (std::pair{Mirth::Tools::Balance::ChartWidth, Mirth::Tools::Balance::ChartHeight})) << name;
     EXPECT_EQ(PngSize(cmp / "crash-heatmap.png"), (std::pair{planSize.first * 2, planSize.second}));
     EXPECT_TRUE(fs::exists(cmp / "compare.html"));
