@@ -48,44 +48,44 @@ double NiceStep(double range, int count) {
     return 10.0 * power;
 }
 
-Chart::Chart(const ChartSpec& spec, const Plot::Font* font)
-    : spec_(spec), font_(font), image_(spec.width, spec.height, kBackground) {
+Chart::Chart(const ChartOptions& options, const Plot::Font* font)
+    : options_(options), font_(font), image_(options.width, options.height, kBackground) {
     left_ = 86.0f;
-    right_ = spec.width - 30.0f;
-    top_ = spec.subtitle.empty() ? 76.0f : 96.0f;
-    bottom_ = spec.height - 72.0f;
-    if (!(spec_.xMax > spec_.xMin)) spec_.xMax = spec_.xMin + 1.0;
-    if (!(spec_.yMax > spec_.yMin)) spec_.yMax = spec_.yMin + 1.0;
+    right_ = options.width - 30.0f;
+    top_ = options.subtitle.empty() ? 76.0f : 96.0f;
+    bottom_ = options.height - 72.0f;
+    if (!(options_.xMax > options_.xMin)) options_.xMax = options_.xMin + 1.0;
+    if (!(options_.yMax > options_.yMin)) options_.yMax = options_.yMin + 1.0;
 
-    image_.Text(font_, spec.title, 24.0f, 36.0f, 22.0f, Ink);
-    if (!spec.subtitle.empty()) image_.Text(font_, spec.subtitle, 24.0f, 62.0f, 14.0f, {90, 90, 96, 255});
+    image_.Text(font_, options.title, 24.0f, 36.0f, 22.0f, Ink);
+    if (!options.subtitle.empty()) image_.Text(font_, options.subtitle, 24.0f, 62.0f, 14.0f, {90, 90, 96, 255});
 
     // Grid, ticks and their numbers.
-    const double xRange = spec_.xMax - spec_.xMin;
-    const double xStep = spec_.xStepMin > 0 && xRange / spec_.xStepMin <= 16.0 ? spec_.xStepMin
-                                                                              : std::max(NiceStep(xRange, 8), spec_.xStepMin);
-    for (double x = std::ceil(spec_.xMin / xStep - 1e-9) * xStep; x <= spec_.xMax + 1e-9; x += xStep) {
-        const Point p = Map(x, spec_.yMin);
+    const double xRange = options_.xMax - options_.xMin;
+    const double xStep = options_.xStepMin > 0 && xRange / options_.xStepMin <= 16.0 ? options_.xStepMin
+                                                                              : std::max(NiceStep(xRange, 8), options_.xStepMin);
+    for (double x = std::ceil(options_.xMin / xStep - 1e-9) * xStep; x <= options_.xMax + 1e-9; x += xStep) {
+        const Point p = Map(x, options_.yMin);
         image_.Line({p.x, top_}, {p.x, bottom_}, 1.0f, kGrid);
         image_.Line({p.x, bottom_}, {p.x, bottom_ + 6.0f}, 1.5f, kAxis);
         image_.Text(font_, TickText(x, xStep), p.x, bottom_ + 24.0f, 14.0f, Ink, Plot::Align::Center);
     }
-    const double yStep = NiceStep(spec_.yMax - spec_.yMin, 6);
-    for (double y = std::ceil(spec_.yMin / yStep - 1e-9) * yStep; y <= spec_.yMax + 1e-9; y += yStep) {
-        const Point p = Map(spec_.xMin, y);
+    const double yStep = NiceStep(options_.yMax - options_.yMin, 6);
+    for (double y = std::ceil(options_.yMin / yStep - 1e-9) * yStep; y <= options_.yMax + 1e-9; y += yStep) {
+        const Point p = Map(options_.xMin, y);
         image_.Line({left_, p.y}, {right_, p.y}, 1.0f, kGrid);
         image_.Line({left_ - 6.0f, p.y}, {left_, p.y}, 1.5f, kAxis);
         image_.Text(font_, TickText(y, yStep), left_ - 10.0f, p.y + 5.0f, 14.0f, Ink, Plot::Align::Right);
     }
     image_.Line({left_, top_}, {left_, bottom_}, 1.5f, kAxis);
     image_.Line({left_, bottom_}, {right_, bottom_}, 1.5f, kAxis);
-    image_.Text(font_, spec.xLabel, (left_ + right_) * 0.5f, bottom_ + 52.0f, 15.0f, Ink, Plot::Align::Center);
-    image_.Text(font_, spec.yLabel, left_ - 70.0f, top_ - 14.0f, 15.0f, Ink);
+    image_.Text(font_, options.xLabel, (left_ + right_) * 0.5f, bottom_ + 52.0f, 15.0f, Ink, Plot::Align::Center);
+    image_.Text(font_, options.yLabel, left_ - 70.0f, top_ - 14.0f, 15.0f, Ink);
 }
 
 Point Chart::Map(double x, double y) const {
-    const double fx = (x - spec_.xMin) / (spec_.xMax - spec_.xMin);
-    const double fy = (y - spec_.yMin) / (spec_.yMax - spec_.yMin);
+    const double fx = (x - options_.xMin) / (options_.xMax - options_.xMin);
+    const double fy = (y - options_.yMin) / (options_.yMax - options_.yMin);
     return {static_cast<float>(left_ + fx * (right_ - left_)), static_cast<float>(bottom_ - fy * (bottom_ - top_))};
 }
 
@@ -107,7 +107,7 @@ void Chart::LegendLine(const std::string& text, Color c, float width, bool dashe
 }
 
 void Chart::VerticalMarker(double x, Color c, const std::string& label, bool dashed) {
-    const Point p = Map(x, spec_.yMax);
+    const Point p = Map(x, options_.yMax);
     if (dashed)
         image_.DashedLine({p.x, top_}, {p.x, bottom_}, 2.0f, 8.0f, 5.0f, c);
     else
@@ -127,7 +127,7 @@ void Chart::Finish() {
     for (const auto& e : legend_) textWidth = std::max(textWidth, image_.TextWidth(font_, e.text, 14.0f));
     const float boxRight = right_ - 8.0f, boxLeft = boxRight - textWidth - 50.0f;
     const float boxHeight = 12.0f + 22.0f * legend_.size();
-    const float boxTop = spec_.legendAtBottom ? bottom_ - 8.0f - boxHeight : top_ + 8.0f, boxBottom = boxTop + boxHeight;
+    const float boxTop = options_.legendAtBottom ? bottom_ - 8.0f - boxHeight : top_ + 8.0f, boxBottom = boxTop + boxHeight;
     image_.FillRect(boxLeft, boxTop, boxRight, boxBottom, {255, 255, 255, 235});
     image_.StrokeRect(boxLeft, boxTop, boxRight, boxBottom, 1.0f, kGrid);
     float y = boxTop + 22.0f;
@@ -166,7 +166,7 @@ double BinWidthFor(const std::vector<std::vector<double>>& values) {
     return width;
 }
 
-void DrawHistogram(const ChartSpec& specIn, const std::vector<Series>& series, double binWidth, const Plot::Font* font,
+void DrawHistogram(const ChartOptions& optionsIn, const std::vector<Series>& series, double binWidth, const Plot::Font* font,
                    Plot::Image& out) {
     double lo = 0, hi = 0;
     bool any = false;
@@ -196,27 +196,27 @@ void DrawHistogram(const ChartSpec& specIn, const std::vector<Series>& series, d
             most = std::max(most, ++counts[k][b]);
         }
     }
-    ChartSpec spec = specIn;
+    ChartOptions options = optionsIn;
     // When every value is a multiple of the bin width, each bin holds one value and is centred on it;
     // otherwise bins span [start, start + width).
     bool centred = true;
     for (const auto& s : series) {
         for (double v : s.values) centred = centred && std::fabs(std::remainder(v, binWidth)) < 1e-9;
     }
-    spec.xMin = centred ? first - binWidth * 0.5 : first;
-    if (centred) spec.xStepMin = binWidth;
-    spec.xMax = spec.xMin + bins * binWidth;
-    spec.yMin = 0.0;
+    options.xMin = centred ? first - binWidth * 0.5 : first;
+    if (centred) options.xStepMin = binWidth;
+    options.xMax = options.xMin + bins * binWidth;
+    options.yMin = 0.0;
     // Headroom above the tallest bar for the legend.
-    spec.yMax = most * (series.size() > 1 ? 1.5 : 1.3) + 0.5;
-    Chart chart(spec, font);
+    options.yMax = most * (series.size() > 1 ? 1.5 : 1.3) + 0.5;
+    Chart chart(options, font);
     const double barShare = 0.8 / static_cast<double>(std::max<std::size_t>(1, series.size()));
     for (std::size_t k = 0; k < series.size(); ++k) {
         Color fill = series[k].color;
         fill.a = 200;
         for (int b = 0; b < bins; ++b) {
             if (counts[k][b] == 0) continue;
-            const double start = spec.xMin + b * binWidth + binWidth * (0.1 + barShare * k);
+            const double start = options.xMin + b * binWidth + binWidth * (0.1 + barShare * k);
             const Point a = chart.Map(start, counts[k][b]);
             const Point z = chart.Map(start + binWidth * barShare, 0.0);
             chart.image().FillRect(a.x, a.y, z.x, z.y, fill);

@@ -14,7 +14,7 @@ inline constexpr Plot::Color SeriesA{40, 100, 200, 255};
 inline constexpr Plot::Color SeriesB{230, 120, 20, 255};
 inline constexpr Plot::Color Ink{30, 30, 34, 255};
 
-struct ChartSpec {
+struct ChartOptions {
     int width = 960, height = 600;
     std::string title;
     std::string subtitle;
@@ -28,7 +28,7 @@ struct ChartSpec {
 // A chart frame: the plot area maps data to pixels; legend entries stack in the top right.
 class Chart {
 public:
-    Chart(const ChartSpec& spec, const Plot::Font* font);
+    Chart(const ChartOptions& options, const Plot::Font* font);
     Plot::Image& image() { return image_; }
     Plot::Point Map(double x, double y) const;
     // Plot area in pixels.
@@ -51,7 +51,7 @@ public:
 private:
     void LegendSwatch(const std::string& text, const std::function<void(Plot::Point)>& swatch);
 
-    ChartSpec spec_;
+    ChartOptions options_;
     const Plot::Font* font_;
     Plot::Image image_;
     float left_, right_, top_, bottom_;
@@ -73,7 +73,7 @@ struct Series {
 
 // Bars of runs per bin (bins of `binWidth` from the lowest value's bin), one bar per series side by
 // side in each bin; each series' median as a dashed line.
-void DrawHistogram(const ChartSpec& spec, const std::vector<Series>& series, double binWidth, const Plot::Font* font,
+void DrawHistogram(const ChartOptions& options, const std::vector<Series>& series, double binWidth, const Plot::Font* font,
                    Plot::Image& out);
 
 // A bin width: for whole-number data such as scores and coins the largest of 1, 2, 5, 10, ... that

@@ -154,8 +154,8 @@ std::vector<std::pair<double, double>> LevelLine(const Report& r, double longest
     return line;
 }
 
-ChartSpec Spec(const std::string& title, const std::string& subtitle, const std::string& x, const std::string& y) {
-    ChartSpec s;
+ChartOptions ChartOf(const std::string& title, const std::string& subtitle, const std::string& x, const std::string& y) {
+    ChartOptions s;
     s.width = ChartWidth;
     s.height = ChartHeight;
     s.title = title;
@@ -167,10 +167,10 @@ ChartSpec Spec(const std::string& title, const std::string& subtitle, const std:
 
 void DrawSurvival(const std::vector<const Report*>& reports, const std::string& subtitle, const Plot::Font* font,
                   Plot::Image& out) {
-    ChartSpec spec = Spec("Survival: runs still driving over time", subtitle, "driving time (s)", "runs still driving (%)");
-    spec.xMax = LongestRun(reports) * 1.02;
-    spec.yMax = 105.0;
-    Chart chart(spec, font);
+    ChartOptions options = ChartOf("Survival: runs still driving over time", subtitle, "driving time (s)", "runs still driving (%)");
+    options.xMax = LongestRun(reports) * 1.02;
+    options.yMax = 105.0;
+    Chart chart(options, font);
     const Color colors[] = {SeriesA, SeriesB};
     for (std::size_t k = 0; k < reports.size(); ++k) {
         const Report& r = *reports[k];
@@ -196,7 +196,7 @@ void DrawSurvival(const std::vector<const Report*>& reports, const std::string& 
 
 void DrawStageLevels(const std::vector<const Report*>& reports, const std::string& subtitle, const Plot::Font* font,
                      Plot::Image& out) {
-    ChartSpec spec = Spec("Stage level reached over driving time", subtitle, "driving time (s)", "stage level");
+    ChartOptions options = ChartOf("Stage level reached over driving time", subtitle, "driving time (s)", "stage level");
     const double longest = LongestRun(reports);
     int top = 1, bottom = 1000;
     for (const auto* r : reports) {
@@ -208,11 +208,11 @@ void DrawStageLevels(const std::vector<const Report*>& reports, const std::strin
         }
     }
     if (bottom > top) bottom = top;
-    spec.xMax = longest * 1.02;
-    spec.yMin = bottom - 0.5;
-    spec.yMax = top + 1.5;
-    spec.legendAtBottom = true;
-    Chart chart(spec, font);
+    options.xMax = longest * 1.02;
+    options.yMin = bottom - 0.5;
+    options.yMax = top + 1.5;
+    options.legendAtBottom = true;
+    Chart chart(options, font);
     const Color colors[] = {SeriesA, SeriesB};
     for (std::size_t k = 0; k < reports.size(); ++k) {
         const Report& r = *reports[k];
@@ -503,13 +503,13 @@ bool WritePictures(const Report& r, std::string* error) {
     const Plot::Font* f = font.get();
     const std::string sub = Describe(r);
     Plot::Image img(1, 1);
-    DrawHistogram(Spec("Score per run", sub, "score (passengers delivered)", "runs"),
+    DrawHistogram(ChartOf("Score per run", sub, "score (passengers delivered)", "runs"),
                   {{r.label, Values(r, &RunRecord::score), SeriesA}}, BinWidthFor({Values(r, &RunRecord::score)}), f, img);
     if (!Save(img, r.dir / "score.png", error)) return false;
-    DrawHistogram(Spec("Coins per run", sub, "coins earned in the run", "runs"), {{r.label, Values(r, &RunRecord::coins), SeriesA}},
+    DrawHistogram(ChartOf("Coins per run", sub, "coins earned in the run", "runs"), {{r.label, Values(r, &RunRecord::coins), SeriesA}},
                   BinWidthFor({Values(r, &RunRecord::coins)}), f, img);
     if (!Save(img, r.dir / "coins.png", error)) return false;
-    DrawHistogram(Spec("Crashes per minute of driving", sub, "crashes per minute of driving (1/min)", "runs"),
+    DrawHistogram(ChartOf("Crashes per minute of driving", sub, "crashes per minute of driving (1/min)", "runs"),
                   {{r.label, Values(r, &RunRecord::crashesPerMinute), SeriesA}}, BinWidthFor({Values(r, &RunRecord::crashesPerMinute)}), f, img);
     if (!Save(img, r.dir / "crash-rate.png", error)) return false;
     DrawSurvival({&r}, sub, f, img);
@@ -538,7 +538,7 @@ bool WriteComparison(const Report& a, const Report& b, const fs::path& out, std:
     const std::string sub = "A = " + a.label + " (blue), B = " + b.label + " (orange)";
     Plot::Image img(1, 1);
     auto histogram = [&](const char* file, const char* title, const char* x, double RunRecord::*field) {
-        DrawHistogram(Spec(title, sub, x, "runs"), {{a.label, Values(a, field), SeriesA}, {b.label, Values(b, field), SeriesB}},
+        DrawHistogram(ChartOf(title, sub, x, "runs"), {{a.label, Values(a, field), SeriesA}, {b.label, Values(b, field), SeriesB}},
                       BinWidthFor({Values(a, field), Values(b, field)}), f, img);
         return Save(img, out / file, error);
     };
