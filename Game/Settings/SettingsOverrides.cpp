@@ -174,14 +174,6 @@ std::optional<SettingOverride> ParseSettingOverride(std::string_view text, std::
     return o;
 }
 
-std::vector<std::string> OverridableSettingsAssets(std::string_view address) {
-    std::vector<std::string> names;
-    auto gs = GameSettings::Load(address);
-    if (!gs) return names;
-    for (const auto& slot : SlotsOf(*gs)) names.push_back(slot->name);
-    return names;
-}
-
 bool ApplySettingOverrides(const std::vector<SettingOverride>& overrides, std::string* error, std::string_view address) {
     std::string why;
     if (overrides.empty()) return true;

@@ -31,12 +31,10 @@ struct SettingOverride {
 // Nullopt with *error saying what is wrong.
 std::optional<SettingOverride> ParseSettingOverride(std::string_view text, std::string* error);
 
-// The names of the settings assets the bundle at `address` loads by address (its four settings
-// and the tables they name), in the order they are read again.
-std::vector<std::string> OverridableSettingsAssets(std::string_view address = GameSettings::DefaultAddress);
-
 // Applies the overrides to the bundle at `address` as the asset cache of the current runtime holds
-// it (the objects keep their identity, so everything that loads them sees the new values). False
+// it (the objects keep their identity, so everything that loads them sees the new values). The
+// assets that can change are those the bundle loads by address: its four settings and the tables
+// they name, by file name ("PlayerSettings", "StageLevelMaster"). False
 // with *error when the bundle does not load, an asset or field is not there (the message lists what
 // is), or a value has the wrong type or breaks a rule; nothing is changed then.
 bool ApplySettingOverrides(const std::vector<SettingOverride>& overrides, std::string* error,
