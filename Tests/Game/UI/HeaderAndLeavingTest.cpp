@@ -337,3 +337,29 @@ TEST(FollowingBadgePlacement, StaysInsideTheSafeAreaAtTheScreensEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three-digit counts and six-digit coins fit their places in the header of a staged run.
+TEST_F(CanvasTemplate, LongNumbersKeepToTheirPlaces) {
+    ASSERT_TRUE(Build(120, false));
+    HeaderView& h = Header();
+    GameSceneCommonInfo::Instance()->PassengerCount().SetValue(120);
+    GameSceneCommonInfo::Instance()->GetCoin().SetValue(999999);
+    auto drawn = [](Engine::UI::Text* text) {
+        auto* d = dynamic_cast<DigitText*>(text);
+        EXPECT_NE(d, nullptr);
+        const Engine::Rect r = d->rectTransform()->ScreenRect();
+        const float toScreen = r.width / d->rectTransform()->rect().width;
+        const float left = r.x + (d->alignment() == Engine::UI::TextAnchor::MiddleCenter ? (r.width - d->SheetWidth() * toScreen) * 0.5f : 0.0f);
+        return std::pair<float, float>{left, left + d->SheetWidth() * toScreen};
+    };
+    EXPECT_LT(drawn(h.currentCount).second, drawn(h.slash).first);
+    EXPECT_LT(drawn(h.slash).second, drawn(h.targetCount).first);
+    // The coins end inside their plate.
+    auto* plate = h.score->transform()->parent()->gameObject()->GetComponent<Engine::UI::RectTransform>();
+    ASSERT_NE(plate, nullptr);
+    EXPECT_LT(drawn(h.score).second, plate->ScreenRect().x + plate->ScreenRect().width);
+}
+
+}  // namespace
