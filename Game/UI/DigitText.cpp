@@ -1,6 +1,7 @@
 #include "Game/UI/DigitText.h"
 
 #include <cstring>
+#include <string>
 
 #include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
@@ -12,7 +13,7 @@ namespace Mirth::Game {
 namespace {
 
 constexpr int kColumns = 13;
-static_assert(sizeof("0123456789+-/") - 1 == kColumns);
+static_assert(std::char_traits<char>::length(DigitText::SheetGlyphs) == kColumns);
 
 int Column(char c) {
     const char* at = std::strchr(DigitText::SheetGlyphs, c);

@@ -29,6 +29,17 @@ using Phase = GameSceneEnums::Phase;
 
 namespace {
 
+// Where a number drawn from the sheet lies on the screen (its cells, by its alignment).
+Engine::Rect DrawnRect(const DigitText& d) {
+    const Engine::Rect r = d.rectTransform()->ScreenRect();
+    const float toScreen = r.width / d.rectTransform()->rect().width;
+    const float w = d.SheetWidth() * toScreen, h = static_cast<float>(d.fontSize()) * toScreen;
+    const int a = static_cast<int>(d.alignment());
+    const float x = a % 3 == 0 ? r.x : a % 3 == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
+    const float y = a / 3 == 0 ? r.y + r.height - h : a / 3 == 1 ? r.y + (r.height - h) * 0.5f : r.y;
+    return {x, y, w, h};
+}
+
 // The canvas template on its own, with the run state of a stage of the given target.
 class CanvasTemplate : public ::testing::Test {
 protected:
@@ -78,10 +89,8 @@ TEST_P(TargetSizeTest, TheTargetIsSizedByItsDigitsAndStaysClearOfTheEndlessMark)
     // The mark is the layout's: the header leaves it shown, and the target's digits end before it.
     ASSERT_NE(Header().infinityIcon, nullptr);
     EXPECT_TRUE(Header().infinityIcon->gameObject()->activeInHierarchy());
-    const Engine::Rect t = target->rectTransform()->ScreenRect();
-    const float toScreen = t.width / target->rectTransform()->rect().width;
-    const float digitsEnd = t.x + target->SheetWidth() * toScreen;
-    EXPECT_LT(digitsEnd, Header().infinityIcon->rectTransform()->ScreenRect().x);
+    const Engine::Rect digits = DrawnRect(*target);
+    EXPECT_LT(digits.x + digits.width, Header().infinityIcon->rectTransform()->ScreenRect().x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TargetSizeTest,
@@ -249,20 +258,26 @@ TEST_F(LeavingButtonsTest, ThePausePanelsTitleButtonActsOnceAndTurnsOffReturn) {
     EXPECT_TRUE(toGame.empty());
 }
 
-}  // namespace
 
-namespace {
+// A driving run on the real canvas with the scripted taxi, seen through the main camera.
+class PlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameFixtureOptions o;
+        o.scene.mapTemplate.clear();
+        o.doubles = {.taxi = true, .passengers = true};
+        fixture = std::make_unique<GameFixture>(std::move(o));
+        ASSERT_TRUE(fixture->StartDriving());
+        camera = Engine::Camera::main();
+        ASSERT_NE(camera, nullptr);
+    }
+    std::unique_ptr<GameFixture> fixture;
+    Engine::Camera* camera = nullptr;
+};
 
 // A coin-loss label at a point near the screen's corner is moved just far enough that its number
 // stays inside the safe area; one in the middle stays at the point.
-TEST(FloatingLabelPlacement, NumbersStayInsideTheSafeArea) {
-    GameFixtureOptions o;
-    o.scene.mapTemplate.clear();
-    o.doubles = {.taxi = true, .passengers = true};
-    GameFixture game(o);
-    ASSERT_TRUE(game.StartDriving());
-    Engine::Camera* camera = Engine::Camera::main();
-    ASSERT_NE(camera, nullptr);
+TEST_F(PlacementTest, FloatingNumbersStayInsideTheSafeArea) {
     const Engine::Rect safe = Engine::Screen::safeArea();
     struct Case {
         const char* name;
@@ -275,49 +290,36 @@ TEST(FloatingLabelPlacement, NumbersStayInsideTheSafeArea) {
     auto* target = Engine::GameObject::Create("LabelTarget");
     for (const Case& c : cases) {
         target->transform()->SetPosition(camera->ScreenToWorldPoint({c.screen.x, c.screen.y, 30.0f}));
-        game.objects.canvas->PenaltyUI().ShowPenalty(target->transform(), 10);
+        fixture->objects.canvas->PenaltyUI().ShowPenalty(target->transform(), 10);
         FloatingUI* label = nullptr;
-        for (auto* ui : game.objects.canvas->CanvasTransform()->gameObject()->GetComponentsInChildren<FloatingUI>(false)) {
+        for (auto* ui : fixture->objects.canvas->CanvasTransform()->gameObject()->GetComponentsInChildren<FloatingUI>(false)) {
             if (ui->Origin()) label = ui;  // the newest shown copy comes last
         }
         ASSERT_NE(label, nullptr) << c.name;
         auto* value = dynamic_cast<DigitText*>(label->valueText);
         ASSERT_NE(value, nullptr) << c.name;
         EXPECT_EQ(value->text(), "-10");
-        const Engine::Rect box = value->rectTransform()->ScreenRect();
-        const float toScreen = box.width / value->rectTransform()->rect().width;
-        const float halfW = 0.5f * value->SheetWidth() * toScreen, halfH = 0.5f * value->fontSize() * toScreen;
-        const Engine::Vector2 centre{box.x + box.width * 0.5f, box.y + box.height * 0.5f};
-        EXPECT_GE(centre.x - halfW, safe.x - 0.01f) << c.name;
-        EXPECT_LE(centre.x + halfW, safe.x + safe.width + 0.01f) << c.name;
-        EXPECT_GE(centre.y - halfH, safe.y - 0.01f) << c.name;
-        EXPECT_LE(centre.y + halfH, safe.y + safe.height + 0.01f) << c.name;
+        const Engine::Rect drawn = DrawnRect(*value);
+        EXPECT_GE(drawn.x, safe.x - 0.01f) << c.name;
+        EXPECT_LE(drawn.x + drawn.width, safe.x + safe.width + 0.01f) << c.name;
+        EXPECT_GE(drawn.y, safe.y - 0.01f) << c.name;
+        EXPECT_LE(drawn.y + drawn.height, safe.y + safe.height + 0.01f) << c.name;
         const float offset = glm::length(label->GetComponent<Engine::UI::RectTransform>()->ScreenPosition() - c.screen);
         if (c.moved) {
             EXPECT_GT(offset, 1.0f) << c.name;
         } else {
             EXPECT_LT(offset, 0.5f) << c.name;
         }
-        game.Step(70);  // the label's two seconds are over
+        fixture->Step(70);  // the label's two seconds are over
     }
 }
 
-}  // namespace
-
-namespace {
 
 // The delivery badge rides beside the taxi, and inside the safe area when the taxi is at the
 // screen's edge.
-TEST(FollowingBadgePlacement, StaysInsideTheSafeAreaAtTheScreensEdges) {
-    GameFixtureOptions o;
-    o.scene.mapTemplate.clear();
-    o.doubles = {.taxi = true, .passengers = true};
-    GameFixture game(o);
-    ASSERT_TRUE(game.StartDriving());
-    Engine::Camera* camera = Engine::Camera::main();
-    ASSERT_NE(camera, nullptr);
-    Engine::Transform* taxi = game.doubles().taxi->CharacterTransform();
-    game.objects.canvas->FollowingTaxiPenaltyTimerUI().Show();
+TEST_F(PlacementTest, TheDeliveryBadgeStaysInsideTheSafeAreaAtTheScreensEdges) {
+    Engine::Transform* taxi = fixture->doubles().taxi->CharacterTransform();
+    fixture->objects.canvas->FollowingTaxiPenaltyTimerUI().Show();
     Engine::GameObject* badge = Engine::GameObject::Find("GameSceneCanvas/FollowingTimer/Badge");
     ASSERT_NE(badge, nullptr);
     const Engine::Rect safe = Engine::Screen::safeArea();
@@ -326,7 +328,7 @@ TEST(FollowingBadgePlacement, StaysInsideTheSafeAreaAtTheScreensEdges) {
                                       {safe.x + safe.width - 4.0f, safe.y + 4.0f}};
     for (const auto& p : points) {
         taxi->SetPosition(camera->ScreenToWorldPoint({p.x, p.y, 40.0f}));
-        game.Step(1);
+        fixture->Step(1);
         const Engine::Rect b = badge->GetComponent<Engine::UI::RectTransform>()->ScreenRect();
         EXPECT_GE(b.x, safe.x - 0.01f) << p.x << ", " << p.y;
         EXPECT_GE(b.y, safe.y - 0.01f) << p.x << ", " << p.y;
@@ -336,9 +338,6 @@ TEST(FollowingBadgePlacement, StaysInsideTheSafeAreaAtTheScreensEdges) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // Three-digit counts and six-digit coins fit their places in the header of a staged run.
 TEST_F(CanvasTemplate, LongNumbersKeepToTheirPlaces) {
@@ -349,10 +348,8 @@ TEST_F(CanvasTemplate, LongNumbersKeepToTheirPlaces) {
     auto drawn = [](Engine::UI::Text* text) {
         auto* d = dynamic_cast<DigitText*>(text);
         EXPECT_NE(d, nullptr);
-        const Engine::Rect r = d->rectTransform()->ScreenRect();
-        const float toScreen = r.width / d->rectTransform()->rect().width;
-        const float left = r.x + (d->alignment() == Engine::UI::TextAnchor::MiddleCenter ? (r.width - d->SheetWidth() * toScreen) * 0.5f : 0.0f);
-        return std::pair<float, float>{left, left + d->SheetWidth() * toScreen};
+        const Engine::Rect r = d ? DrawnRect(*d) : Engine::Rect{};
+        return std::pair<float, float>{r.x, r.x + r.width};
     };
     EXPECT_LT(drawn(h.currentCount).second, drawn(h.slash).first);
     EXPECT_LT(drawn(h.slash).second, drawn(h.targetCount).first);
