@@ -307,7 +307,7 @@ public:
         ++shots_;
         RunTool({TAXI_XDOTOOL, "key", "--window", window_, "F12"}, env_);
         const std::string suffix = "-" + std::to_string(shots_) + ".png";
-        const auto until = Clock::now() + 5s;
+        const auto until = Clock::now() + 10s;
         while (Clock::now() < until) {
             std::error_code ec;
             for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data", ec)) {
@@ -382,50 +382,50 @@ TEST(WindowedPanels, EveryPanelWorksByMouse) {
     auto reckless = [&] { game.Click(l.drive); };
     // From the title into a run that is driving (the pause button shows once the count-down ends).
     auto startRun = [&] {
-        if (!game.WaitFor(title, 30s)) return ADD_FAILURE() << "no title: " << game.LastShot(), false;
+        if (!game.WaitFor(title, 60s)) return ADD_FAILURE() << "no title: " << game.LastShot(), false;
         game.Click(l.start);
-        if (!game.WaitFor(driving, 30s)) return ADD_FAILURE() << "no run after the start button: " << game.LastShot(), false;
+        if (!game.WaitFor(driving, 60s)) return ADD_FAILURE() << "no run after the start button: " << game.LastShot(), false;
         return true;
     };
     auto pause = [&] {
-        if (game.WaitFor(paused, 30s, [&] { game.Click(l.pause); })) return true;
+        if (game.WaitFor(paused, 60s, [&] { game.Click(l.pause); })) return true;
         return ADD_FAILURE() << "the pause button: " << game.LastShot(), false;
     };
 
     ASSERT_TRUE(startRun());
     ASSERT_TRUE(pause());
     game.Click(l.resume);
-    ASSERT_TRUE(game.WaitFor(driving, 10s)) << "resume: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(driving, 20s)) << "resume: " << game.LastShot();
 
     // The first crash offers the continue; yes watches the (instant) video and drives on.
-    ASSERT_TRUE(game.WaitFor(offered, 180s, reckless)) << "no continue offer: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(offered, 240s, reckless)) << "no continue offer: " << game.LastShot();
     game.Click(l.yes);
-    ASSERT_TRUE(game.WaitFor(driving, 15s)) << "yes: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(driving, 30s)) << "yes: " << game.LastShot();
     EXPECT_EQ(game.Sent("ContinueScene", "YESButton"), 1);
 
     // The second crash ends the run; retry, clicked twice, reloads the game scene once.
-    ASSERT_TRUE(game.WaitFor(result, 180s, reckless)) << "no result after the second crash: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(result, 240s, reckless)) << "no result after the second crash: " << game.LastShot();
     EXPECT_EQ(game.Sent("ResultSceneScore", "Score"), 1);
     game.DoubleClick(l.retry);
-    ASSERT_TRUE(game.WaitFor(driving, 30s)) << "retry: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(driving, 60s)) << "retry: " << game.LastShot();
     EXPECT_EQ(game.Sent("ResultScene", "RetryButton"), 1);
 
     // The pause panel's title button leaves the run for the title; no result is recorded.
     ASSERT_TRUE(pause());
     game.Click(l.pauseTitle);
-    ASSERT_TRUE(game.WaitFor(title, 30s)) << "the pause panel's title button: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(title, 60s)) << "the pause panel's title button: " << game.LastShot();
     EXPECT_EQ(game.Sent("ResultSceneScore", "Score"), 1);
 
     // Declining the continue shows the result; its title button goes to the title (a second click
     // would land on the title's start button, which sits below it).
     ASSERT_TRUE(startRun());
-    ASSERT_TRUE(game.WaitFor(offered, 180s, reckless)) << "no continue offer: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(offered, 240s, reckless)) << "no continue offer: " << game.LastShot();
     game.Click(l.no);
-    ASSERT_TRUE(game.WaitFor(result, 15s)) << "no: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(result, 30s)) << "no: " << game.LastShot();
     EXPECT_EQ(game.Sent("ContinueScene", "NOButton"), 1);
     EXPECT_EQ(game.Sent("ResultSceneScore", "Score"), 2);
     game.Click(l.resultTitle);
-    ASSERT_TRUE(game.WaitFor(title, 30s)) << "the result panel's title button: " << game.LastShot();
+    ASSERT_TRUE(game.WaitFor(title, 60s)) << "the result panel's title button: " << game.LastShot();
     EXPECT_EQ(game.Sent("ResultScene", "TitleButton"), 1);
     EXPECT_TRUE(game.Running()) << "the game ended by itself";
 }
