@@ -1,8 +1,8 @@
 // Tumbling boxes through the real Bullet world: the state after N steps is a recorded number that
 // every build on every platform must reach (desktop g++ and clang, sanitizer builds, WebAssembly).
 // Spinning bodies call sinf, cosf, sincosf, acosf and powf every step, so a last-bit difference in
-// any of them shows here at once (with glibc 2.36's own sinf and atan2f, which round 35 of the
-// first 30 steps' calls differently, step 30 ends at 0x66b0136ff390caa9).
+// any of them shows here at once: with glibc 2.36's own sinf and atan2f, which round a few dozen
+// of this scene's calls differently, step 30 ends at 0x66b0136ff390caa9.
 #include <gtest/gtest.h>
 
 #include <cstdint>
