@@ -29,6 +29,8 @@ float FromBits(uint32_t u) {
     return x;
 }
 
+constexpr int kSamples = 20000;
+
 using One = float (*)(float);
 using Two = float (*)(float, float);
 
@@ -316,6 +318,56 @@ TEST(MathsKnownBits, EveryPlatformReturnsTheRecordedBits) {
     }
 }
 
+// Floats drawn by bit pattern with integer arithmetic only, the same stream on every platform.
+class BitSampler {
+public:
+    explicit BitSampler(uint64_t seed) : state_(seed) {}
+    // A float whose magnitude's bits lie in [lo, hi], negative when `signs` and a coin says so.
+    float Draw(float lo, float hi, bool signs) {
+        const uint64_t r = Next();
+        const uint32_t a = Bits(lo), b = Bits(hi);
+        const uint32_t magnitude = a + static_cast<uint32_t>((r >> 32) % (static_cast<uint64_t>(b - a) + 1));
+        return FromBits(magnitude | (signs && (r & 1) ? 0x80000000u : 0u));
+    }
+
+private:
+    uint64_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return state_;
+    }
+    uint64_t state_;
+};
+
+// Many more results than the table above, folded into one number (FNV-1a of the result bits):
+// sampled evenly over the float patterns of each function's whole domain.
+TEST(MathsKnownBits, SampledResultsHashToTheRecordedValue) {
+    constexpr float kMax = 3.4028235e38f, kTiny = 1e-45f;
+    struct Domain {
+        const char* function;
+        float lo, hi;   // of |x|
+        float ylo, yhi;  // of |y| for two arguments
+    };
+    const Domain domains[] = {
+        {"Sin", kTiny, kMax, 0, 0},   {"Cos", kTiny, kMax, 0, 0},   {"Tan", kTiny, kMax, 0, 0},
+        {"Asin", kTiny, 1, 0, 0},     {"Acos", kTiny, 1, 0, 0},     {"Atan", kTiny, kMax, 0, 0},
+        {"Exp", kTiny, 105, 0, 0},    {"Exp2", kTiny, 151, 0, 0},   {"Log", kTiny, kMax, 0, 0},
+        {"Log2", kTiny, kMax, 0, 0},  {"Log10", kTiny, kMax, 0, 0}, {"Cbrt", kTiny, kMax, 0, 0},
+        {"Atan2", kTiny, kMax, kTiny, kMax}, {"Pow", kTiny, 1e4f, kTiny, 40}, {"Hypot", kTiny, kMax, kTiny, kMax},
+    };
+    BitSampler s(2024);
+    uint64_t h = 1469598103934665603ull;
+    for (const Domain& d : domains) {
+        const Function& f = Find(d.function);
+        for (int i = 0; i < kSamples; ++i) {
+            const float x = s.Draw(d.lo, d.hi, true);
+            const float r = f.one ? f.one(x) : f.two(x, s.Draw(d.ylo, d.yhi, true));
+            const uint32_t bits = Bits(r);
+            for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(h, 0x175acc1af61623feull) << std::hex << h;
+}
+
 // A reproducible stream of floats: uniform in [lo, hi), or log-uniform for far-apart bounds.
 class Sampler {
 public:
@@ -374,8 +426,6 @@ const AccuracyCase kAccuracy[] = {
     {"Cbrt", cbrtl, -1000.0f, 1000.0f, false, false},
     {"Cbrt", cbrtl, 1e-44f, 3e38f, true, true},
 };
-
-constexpr int kSamples = 20000;
 
 TEST(MathsAccuracy, WithinOneUlpOfLongDoubleOverSampledRanges) {
     Sampler s(24);
