@@ -158,6 +158,15 @@ void SinCosDouble(float x, double* s, double* c) {
     if (SignBit(x)) *s = -*s;
 }
 
+// One of sin and cos of a finite x, from the same kernels as SinCosDouble.
+double SinOrCosDouble(float x, bool wantCos) {
+    const Reduced red = ReduceQuarterTurns(Abs(x));
+    const int quadrant = (red.quadrant + (wantCos ? 1 : 0)) & 3;  // cos x = sin(x + pi/2) for x >= 0
+    const double v = (quadrant & 1) ? CosKernel(red.r) : SinKernel(red.r);
+    const double signedV = quadrant >= 2 ? -v : v;
+    return !wantCos && SignBit(x) ? -signedV : signedV;
+}
+
 // atan v for |v| <= tan(pi/12): Taylor series to v^29 (the next term is below 2^-60 relative).
 constexpr double AtanSeries[] = {-1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11, 1.0 / 13, -1.0 / 15,
                                  1.0 / 17,  -1.0 / 19, 1.0 / 21, -1.0 / 23, 1.0 / 25, -1.0 / 27, 1.0 / 29};
@@ -271,15 +280,15 @@ void SinCos(float x, float* sinOut, float* cosOut) {
 }
 
 float Sin(float x) {
-    float s, c;
-    SinCos(x, &s, &c);
-    return s;
+    if (IsNaN(x)) return Quiet(x);
+    if (IsInf(x)) return Invalid();
+    return static_cast<float>(SinOrCosDouble(x, false));
 }
 
 float Cos(float x) {
-    float s, c;
-    SinCos(x, &s, &c);
-    return c;
+    if (IsNaN(x)) return Quiet(x);
+    if (IsInf(x)) return Invalid();
+    return static_cast<float>(SinOrCosDouble(x, true));
 }
 
 float Tan(float x) {
