@@ -9,7 +9,9 @@
 #
 # taxi_link_deterministic_maths() links Engine_Maths whole into every executable defined so far,
 # and exports its names, so its sinf, cosf, sincosf, powf, ... take the place of the C library's
-# for all callers, shared libraries included.
+# for all callers, shared libraries included. Only this function links Engine_Maths: code that
+# calls Engine::Maths directly needs no link of its own (a plain link beside the whole one is an
+# error in CMake).
 set(TAXI_DETERMINISTIC_MATH_FUNCTIONS
   sinf cosf sincosf tanf asinf acosf atanf atan2f expf exp2f logf log2f log10f powf cbrtf hypotf)
 set(TAXI_DETERMINISTIC_MATH_FLAGS -ffp-contract=off)
