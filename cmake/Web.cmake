@@ -5,7 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(TAXI_WEB_FOLDERS
-  Engine/Core Engine/Rx Engine/Storage Engine/Assets Engine/Templates Engine/Platform Engine/Input
+  Engine/Maths Engine/Core Engine/Rx Engine/Storage Engine/Assets Engine/Templates Engine/Platform Engine/Input
   Engine/Physics Engine/Tween Engine/Animation Engine/Audio Engine/Render Engine/UI
   Engine/DebugGui Engine/Net
   Framework/Core Framework/Network Framework/AssetBundle Framework/Text Framework/Utility
