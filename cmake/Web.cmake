@@ -14,4 +14,5 @@ set(TAXI_WEB_FOLDERS
   Game/Settings Game/Run Game/Map Game/Taxi Game/Camera Game/Passengers Game/Traffic Game/UI Game/Debug
   Game/Scene
   Skin Title Boot
-  App/taxi)
+  App/taxi
+  Tests)  # only its browser tests (Tests/Web)

@@ -10,9 +10,11 @@ const TYPES = {
   '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
 };
 
-export function serve(root, port = 0) {
+// routes(req, res) may answer a request itself (returns true); the rest are files.
+export function serve(root, port = 0, routes = null) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
+    if (routes && routes(req, res)) return;
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
