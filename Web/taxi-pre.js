@@ -32,5 +32,9 @@ Module['preRun'].push(function () {
       if (again) { again = false; Module['taxiPersist'](); }
     });
   };
+  // A hidden page may be ended without another word (phones do): store what is written so far.
   window.addEventListener('pagehide', function () { Module['taxiPersist'](); });
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') Module['taxiPersist']();
+  });
 });

@@ -375,10 +375,10 @@ int RunWindowed(const App::Options& o) {
     };
     // Losing focus or going to the background pauses a run in progress; only the player resumes.
     app.callbacks.onFocusChanged = [](bool focused) {
-        if (!focused) Mirth::Game::PauseGameSceneFromSystem();
+        if (!focused && Mirth::Game::PauseGameSceneFromSystem()) Engine::Log::Info("taxi: the run is paused (focus lost)");
     };
     app.callbacks.onVisibilityChanged = [](bool visible) {
-        if (!visible) Mirth::Game::PauseGameSceneFromSystem();
+        if (!visible && Mirth::Game::PauseGameSceneFromSystem()) Engine::Log::Info("taxi: the run is paused (hidden)");
     };
     Mirth::Game::DebugOptionsPanel::ListenForKey(app);
     // The mouse is one finger; positions go through the letterboxed play area.

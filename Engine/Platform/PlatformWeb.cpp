@@ -101,6 +101,8 @@ int OnAppEvent(void* userData, SDL_Event* e) {
 void RunOneFrame() {
     if (!g_loop.app || !g_loop.runtime) return;
     if (!g_loop.app->Step(*g_loop.runtime)) {
+        // The app has quit (and had its onQuit): the page's closing has nothing left to do.
+        SDL_DelEventWatch(&OnAppEvent, g_loop.app);
         emscripten_cancel_main_loop();
         g_loop = {};
     }

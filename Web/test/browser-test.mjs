@@ -82,6 +82,14 @@ try {
       if (i === 15 && !shot) {
         await page.screenshot({ path: second });
         shot = true;
+        // Another tab in front hides the page (the browser runs no frames for it meanwhile): back
+        // in front, the run is paused as on a phone sent to the home screen and back.
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await sleep(1500);
+        await other.close();
+        await page.bringToFront();
+        await waitFor(/taxi: the run is paused/, 10000, 'pause after the page was hidden');
       }
     }
     if (stopped()) throw new Error(failed);
