@@ -47,6 +47,16 @@ int64_t FrameClock::Tick(double now) {
     return whole;
 }
 
+Rect SafeAreaWithin(const Rect& area, int drawableW, int drawableH, float top, float right, float bottom,
+                    float left) {
+    const float t = std::max(0.0f, top - (static_cast<float>(drawableH) - area.y - area.height));
+    const float r = std::max(0.0f, right - (static_cast<float>(drawableW) - area.x - area.width));
+    const float b = std::max(0.0f, bottom - area.y);
+    const float l = std::max(0.0f, left - area.x);
+    const float x = std::min(l, area.width), y = std::min(b, area.height);
+    return Rect{x, y, std::max(0.0f, area.width - l - r), std::max(0.0f, area.height - t - b)};
+}
+
 App*& ActiveAppSlot() {
     static App* app = nullptr;
     return app;

@@ -198,16 +198,11 @@ void App::SyncScreen(Runtime& rt) {
     if (s.width != w || s.height != h || s.safeArea.width <= 0) {
         s.width = w;
         s.height = h;
-        // The insets are measured from the page's edges; the play area may already sit inside them.
+        // The page's insets are in CSS pixels from its edges.
         float in[4] = {0, 0, 0, 0};
         taxi_safe_area_insets(in);
-        const float top = std::max(0.0f, in[0] * ratio - (drawableH_ - playArea_.y - playArea_.height));
-        const float right = std::max(0.0f, in[1] * ratio - (drawableW_ - playArea_.x - playArea_.width));
-        const float bottom = std::max(0.0f, in[2] * ratio - playArea_.y);
-        const float left = std::max(0.0f, in[3] * ratio - playArea_.x);
-        const float sw = std::max(0.0f, static_cast<float>(w) - left - right);
-        const float sh = std::max(0.0f, static_cast<float>(h) - top - bottom);
-        s.safeArea = Rect{left, bottom, sw, sh};
+        s.safeArea = SafeAreaWithin(playArea_, drawableW_, drawableH_, in[0] * ratio, in[1] * ratio, in[2] * ratio,
+                                    in[3] * ratio);
     }
     // CSS pixels are 96 to the inch.
     s.dpi = 96.0f * ratio;
