@@ -110,28 +110,6 @@ bool App::Open(const AppConfig& config) {
     return true;
 }
 
-void App::Close() {
-    if (debugGui_) {
-        DebugGui::Shutdown();
-        debugGui_ = false;
-    }
-    if (backend_) {
-        backend_->Shutdown();
-        backend_.reset();
-    }
-    if (glContext_) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
-        glContext_ = nullptr;
-    }
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        Device::SetGraphicsDeviceName("headless");
-    }
-    if (ActiveAppSlot() == this) ActiveAppSlot() = nullptr;
-}
-
 void App::SyncScreen(Runtime& rt) {
     SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
     SDL_GetWindowSize(window_, &windowW_, &windowH_);

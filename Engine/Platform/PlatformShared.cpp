@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Engine/DebugGui/DebugGui.h"
+#include "Engine/Platform/Device.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Platform/PlatformInternal.h"
 #include "Engine/Render/GLBackend.h"
@@ -67,6 +68,28 @@ App::App() = default;
 App::~App() { Close(); }
 
 App* App::Active() { return ActiveAppSlot(); }
+
+void App::Close() {
+    if (debugGui_) {
+        DebugGui::Shutdown();
+        debugGui_ = false;
+    }
+    if (backend_) {
+        backend_->Shutdown();
+        backend_.reset();
+    }
+    if (glContext_) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
+        glContext_ = nullptr;
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        Device::SetGraphicsDeviceName("headless");
+    }
+    if (ActiveAppSlot() == this) ActiveAppSlot() = nullptr;
+}
 
 uint64_t App::AddEventListener(EventListener listener) {
     uint64_t id = nextListener_++;

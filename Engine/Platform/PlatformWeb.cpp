@@ -87,6 +87,7 @@ MainLoop g_loop;
 
 // The page is closing now (SDL_APP_TERMINATING from beforeunload): the loop gets no other turn, so
 // the app's quit runs from inside the event and storage goes out at once.
+// A watch left behind by a closed app finds it no longer active and does nothing.
 int OnAppEvent(void* userData, SDL_Event* e) {
     auto* app = static_cast<App*>(userData);
     if (e->type == SDL_APP_TERMINATING && App::Active() == app && app->callbacks.onQuit) {
@@ -162,29 +163,6 @@ bool App::Open(const AppConfig& config) {
     SDL_AddEventWatch(&OnAppEvent, this);
     Log::Info("App: canvas " + std::to_string(w) + "x" + std::to_string(h) + ", " + Render::GLBackend::RendererName());
     return true;
-}
-
-void App::Close() {
-    SDL_DelEventWatch(&OnAppEvent, this);
-    if (debugGui_) {
-        DebugGui::Shutdown();
-        debugGui_ = false;
-    }
-    if (backend_) {
-        backend_->Shutdown();
-        backend_.reset();
-    }
-    if (glContext_) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
-        glContext_ = nullptr;
-    }
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        Device::SetGraphicsDeviceName("headless");
-    }
-    if (ActiveAppSlot() == this) ActiveAppSlot() = nullptr;
 }
 
 void App::SyncScreen(Runtime& rt) {
