@@ -26,6 +26,7 @@
 #include "Engine/Render/GLBackend.h"
 
 // clang-format off
+EM_JS(int, taxi_has_page, (), { return typeof document !== 'undefined' && !!document.getElementById('canvas'); });
 EM_JS(int, taxi_page_width, (), { return window.innerWidth | 0; });
 EM_JS(int, taxi_page_height, (), { return window.innerHeight | 0; });
 // The page's safe-area insets in CSS pixels, written to out[0..3] (top, right, bottom, left).
@@ -115,6 +116,10 @@ bool App::Open(const AppConfig& config) {
     if (window_) return true;
     config_ = config;
     if (config_.fps <= 0) config_.fps = 30;
+    if (!taxi_has_page()) {
+        Log::Error("App: no page with a canvas (#canvas) to draw on");
+        return false;
+    }
     // Keys reach the game only while the canvas has the focus; the rest of the page keeps its own.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
