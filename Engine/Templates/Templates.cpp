@@ -6,11 +6,13 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Services.h"
+#include "Engine/Templates/TemplatesInternal.h"
 
 namespace Engine {
 
@@ -112,12 +114,20 @@ struct TemplateBuild {
         }
     }
 
-    // Reads every component's fields in creation order; true when all read.
+    // Set when a field read resolved a reference (its outcome depends on the node).
+    bool resolvedNode = false;
+
+    // Reads every component's fields in creation order; true when all read. When checking, a
+    // component whose document (shared by components spelled alike) already read cleanly without
+    // resolving a reference reads the same again, and is not read twice.
     bool ReadAll() {
         const auto& nodes = tpl->nodes();
+        std::unordered_set<const nlohmann::json*> readCleanly;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
                 const auto& cd = nodes[i].components[k];
+                if (checking && readCleanly.count(cd.json)) continue;
+                resolvedNode = false;
                 JsonReader jr(*cd.json, cd.source, cd.path);
                 std::string ignored;
                 bool enabled = true;
@@ -130,6 +140,7 @@ struct TemplateBuild {
                     for (const auto& e : jr.errors()) errors.push_back(e);
                 } else if (checking) {
                     jr.WarnUnusedMembers();
+                    if (!resolvedNode) readCleanly.insert(cd.json);
                 }
             }
         }
@@ -278,18 +289,24 @@ struct TemplateParser {
             if (error) *error = r.error();
             return false;
         }
-        // Check every component's fields and references once, without a runtime.
-        TemplateBuild check;
-        check.tpl = tpl.get();
-        check.checking = true;
-        check.MakeComponents();
-        if (!check.ReadAll()) {
-            if (error) *error = check.FirstError();
-            return false;
-        }
-        return true;
+        return CheckTemplate(*tpl, error);
     }
 };
+
+std::shared_ptr<const TemplateComponentType> FindComponentType(std::string_view name) { return FindShared(name); }
+
+// Checks every component's fields and references once, without a runtime.
+bool CheckTemplate(const Template& tpl, std::string* error) {
+    TemplateBuild check;
+    check.tpl = &tpl;
+    check.checking = true;
+    check.MakeComponents();
+    if (!check.ReadAll()) {
+        if (error) *error = check.FirstError();
+        return false;
+    }
+    return true;
+}
 
 }  // namespace detail
 
@@ -318,6 +335,7 @@ static std::string JoinPath(const std::vector<std::string_view>& segs, std::size
 }
 
 int TemplateFieldReader::ResolveNode(const JsonReader& atConst) {
+    build_->resolvedNode = true;
     JsonReader at = atConst;
     if (at.IsNull()) return -1;
     if (!at.json().is_string()) {
@@ -503,9 +521,9 @@ void EnsureTemplateLoader() {
     if (Assets::HasLoader(std::type_index(typeid(Template)))) return;
     Assets::RegisterLoader<Template>(
         {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<Template> {
-            auto json = file.ReadJson(error);
-            if (!json) return nullptr;
-            auto tpl = Templates::Parse(std::move(*json), file.address, error);
+            std::string text;
+            if (!file.ReadText(text, error)) return nullptr;
+            auto tpl = Templates::ParseText(text, file.address, error);
             return std::const_pointer_cast<Template>(tpl);
         });
 }
@@ -586,6 +604,26 @@ std::shared_ptr<const Template> Parse(nlohmann::json&& json, std::string source,
         return nullptr;
     }
     return tpl;
+}
+
+std::shared_ptr<const Template> ParseText(std::string_view text, std::string source, std::string* error) {
+    std::string failure;
+    if (auto tpl = detail::ParseTemplateText(text, source, &failure)) {
+        std::string why;
+        if (!detail::CheckTemplate(*tpl, &why)) {
+            if (error) *error = why;
+            return nullptr;
+        }
+        return tpl;
+    }
+    if (!failure.empty()) {
+        if (error) *error = failure;
+        return nullptr;
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    auto json = ParseJson(text, source, error);
+    if (!json) return nullptr;
+    return Parse(std::move(*json), std::move(source), error);
 }
 
 std::shared_ptr<const Template> Load(std::string_view address, std::string* error) {
