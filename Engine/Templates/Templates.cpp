@@ -102,17 +102,29 @@ struct TemplateBuild {
     std::vector<std::string> errors;
     std::size_t errorCount = 0;
 
+    // A copy's components are made at once; the throw-away ones of a check when a node's
+    // components are read or referred to.
     void MakeComponents() {
         const auto& nodes = tpl->nodes();
         owned.resize(nodes.size());
         components.resize(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            for (const auto& cd : nodes[i].components) {
-                owned[i].push_back(cd.type->create());
-                components[i].push_back(owned[i].back().get());
-            }
+        made.assign(nodes.size(), false);
+        if (checking) return;
+        for (std::size_t i = 0; i < nodes.size(); ++i) MakeNodeComponents(i);
+    }
+    const std::vector<Component*>& NodeComponents(std::size_t node) {
+        MakeNodeComponents(node);
+        return components[node];
+    }
+    void MakeNodeComponents(std::size_t node) {
+        if (made[node]) return;
+        made[node] = true;
+        for (const auto& cd : tpl->nodes()[node].components) {
+            owned[node].push_back(cd.type->create());
+            components[node].push_back(owned[node].back().get());
         }
     }
+    std::vector<bool> made;
 
     // Set when a field read resolved a reference (its outcome depends on the node).
     bool resolvedNode = false;
@@ -128,13 +140,14 @@ struct TemplateBuild {
                 const auto& cd = nodes[i].components[k];
                 if (checking && readCleanly.count(cd.json)) continue;
                 resolvedNode = false;
+                Component& component = *NodeComponents(i)[k];
                 JsonReader jr(*cd.json, cd.source, cd.path);
                 std::string ignored;
                 bool enabled = true;
                 jr.Optional("type", ignored);  // marks the reserved members as used
                 jr.Optional("enabled", enabled);
                 TemplateFieldReader r(jr, *this, static_cast<int>(i), cd.scopeRoot);
-                cd.type->read(r, *components[i][k]);
+                cd.type->read(r, component);
                 if (!jr.ok()) {
                     errorCount += jr.errorCount();
                     for (const auto& e : jr.errors()) errors.push_back(e);
@@ -322,7 +335,7 @@ GameObject* TemplateFieldReader::NodeObject(int node) const {
 }
 
 const std::vector<Component*>& TemplateFieldReader::NodeComponents(int node) const {
-    return build_->components[node];
+    return build_->NodeComponents(static_cast<std::size_t>(node));
 }
 
 static std::string JoinPath(const std::vector<std::string_view>& segs, std::size_t n, bool absolute) {
