@@ -18,20 +18,18 @@ namespace Engine {
 
 bool AssetFile::ReadBytes(std::vector<std::uint8_t>& out, std::string* error) const {
     std::string bytes;
-    // Regular files only, and none larger than any asset of the game.
-    const std::string problem = ReadRegularFile(path, bytes, nullptr, InputLimits{64u << 20, 0});
-    if (!problem.empty()) {
-        if (error) *error = address + ": " + path.string() + ": " + problem;
-        return false;
-    }
+    if (!ReadText(bytes, error)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
 bool AssetFile::ReadText(std::string& out, std::string* error) const {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadBytes(bytes, error)) return false;
-    out.assign(bytes.begin(), bytes.end());
+    // Regular files only, and none larger than any asset of the game.
+    const std::string problem = ReadRegularFile(path, out, nullptr, InputLimits{64u << 20, 0});
+    if (!problem.empty()) {
+        if (error) *error = address + ": " + path.string() + ": " + problem;
+        return false;
+    }
     return true;
 }
 

@@ -73,14 +73,55 @@ struct TemplateTextParser {
         return false;
     }
 
+    // Moves past the value at p without recording its parts (the parser of the part checks it).
+    bool Skip() {
+        int depth = 0;
+        do {
+            SkipSpace();
+            if (p == end) return false;
+            const char c = *p;
+            if (c == '"') {
+                if (!SkipString()) return false;
+            } else if (c == '{' || c == '[') {
+                if (++depth > kMaxDepth) return false;
+                ++p;
+            } else if (c == '}' || c == ']') {
+                if (--depth < 0) return false;
+                ++p;
+            } else if (c == ',' || c == ':') {
+                if (depth == 0) return false;
+                ++p;
+            } else {
+                const char* start = p;
+                while (p < end && *p != ',' && *p != '}' && *p != ']' && *p != ':' && *p != ' ' && *p != '\n' &&
+                       *p != '\r' && *p != '\t' && *p != '"' && *p != '{' && *p != '[')
+                    ++p;
+                if (p == start) return false;
+            }
+        } while (depth > 0);
+        return true;
+    }
+
+    // What of a value the tape keeps: all of it, the value alone, or an array's elements alone.
+    enum class Keep { All, Value, Elements };
+
+    // A node member's value kept whole: components and transforms are parsed from their text.
+    static Keep KeepOf(std::string_view key) {
+        if (key == "components") return Keep::Elements;
+        if (key == "transform") return Keep::Value;
+        return Keep::All;
+    }
+
     // Records the value at p (brackets and strings checked; the parts kept are parsed later).
-    bool Build(int depth, std::uint32_t& index) {
+    bool Build(int depth, std::uint32_t& index, Keep keep = Keep::All) {
         SkipSpace();
         if (p == end || depth > kMaxDepth) return false;
         index = static_cast<std::uint32_t>(items.size());
         items.push_back(Item{p, nullptr, 0, 0});
         const char c = *p;
-        if (c == '"') {
+        if (keep == Keep::Value || (keep == Keep::Elements && c != '[')) {
+            if (!Skip()) return false;
+        } else if (c == '"') {
             if (!SkipString()) return false;
         } else if (c == '{' || c == '[') {
             const char close = c == '{' ? '}' : ']';
@@ -97,15 +138,18 @@ struct TemplateTextParser {
             } else {
                 while (true) {
                     std::uint32_t child = 0;
+                    Keep part = keep == Keep::Elements ? Keep::Value : Keep::All;
                     if (c == '{') {
                         SkipSpace();
                         if (p == end || *p != '"' || !Build(depth + 1, child)) return false;
                         link(child);
+                        part = KeepOf(std::string_view(items[child].begin + 1,
+                                                       static_cast<std::size_t>(p - items[child].begin - 2)));
                         SkipSpace();
                         if (p == end || *p != ':') return false;
                         ++p;
                     }
-                    if (!Build(depth + 1, child)) return false;
+                    if (!Build(depth + 1, child, part)) return false;
                     link(child);
                     SkipSpace();
                     if (p == end) return false;
@@ -221,8 +265,12 @@ struct TemplateTextParser {
     bool IsNull(std::uint32_t i) const { return SpanOf(i).IsNull(); }
     bool Given(std::uint32_t i) const { return i && !IsNull(i); }
 
-    bool Transform(std::uint32_t t, Template::Node& n, const std::string& nodePath) {
-        if (IsNull(t)) return true;
+    bool Transform(std::uint32_t value, Template::Node& n, const std::string& nodePath) {
+        if (IsNull(value)) return true;
+        // Kept whole on the tape; its members are recorded now.
+        std::uint32_t t = 0;
+        p = items[value].begin;
+        if (!Build(0, t) || p != items[value].end) return false;
         std::uint32_t position = 0, rotation = 0, scale = 0;
         bool read = Members(t, [&](std::string_view key) -> std::uint32_t* {
             if (key == "position") return &position;
@@ -386,7 +434,7 @@ struct TemplateTextParser {
         if (text.size() > (64u << 20)) return false;
         p = text.data();
         end = text.data() + text.size();
-        items.reserve(text.size() / 16);
+        items.reserve(text.size() / 64);
         std::uint32_t top = 0;
         if (!Build(0, top)) return false;
         SkipSpace();
