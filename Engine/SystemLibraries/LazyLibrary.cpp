@@ -51,6 +51,10 @@ LazyLibrary& Sdl2Mixer() {
     static LazyLibrary library("libSDL2_mixer-2.0.so.0");
     return library;
 }
+LazyLibrary& OpenGL() {
+    static LazyLibrary library("libOpenGL.so.0");
+    return library;
+}
 LazyLibrary& Curl() {
     static LazyLibrary library("libcurl.so.4");
     return library;

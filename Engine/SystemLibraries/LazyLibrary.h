@@ -1,7 +1,8 @@
 // A system shared library opened on the first call of one of its functions, so a process that
-// never opens a window, plays a sound or sends a request never maps SDL2, SDL2_mixer, libcurl
-// and the few dozen libraries each of them pulls in. The functions are the libraries' own names,
-// defined by this target (Sdl2.cpp, Sdl2Mixer.cpp, Curl.cpp) and forwarded to the real ones;
+// never opens a window, draws, plays a sound or sends a request never maps SDL2, OpenGL,
+// SDL2_mixer, libcurl and the few dozen libraries each of them pulls in. The functions are the
+// libraries' own names, defined by this target (Sdl2.cpp, OpenGL.cpp, Sdl2Mixer.cpp, Curl.cpp)
+// and forwarded to the real ones;
 // callers include the libraries' headers and call them as usual. Depends on libdl only.
 #pragma once
 #include <mutex>
@@ -37,6 +38,7 @@ private:
 LazyLibrary& Sdl2();
 LazyLibrary& Sdl2Mixer();
 LazyLibrary& Curl();
+LazyLibrary& OpenGL();
 
 }  // namespace Engine::SystemLibraries
 
