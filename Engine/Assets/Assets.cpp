@@ -62,7 +62,16 @@ struct Registry final : Service {
     }
     std::recursive_mutex mutex;
     std::map<std::type_index, Loader> loaders;
-    std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> cache;
+    // Found by a view of the address, so a cache hit allocates nothing.
+    struct CacheKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const int c = std::string_view(a.first).compare(std::string_view(b.first));
+            return c < 0 || (c == 0 && a.second < b.second);
+        }
+    };
+    std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>, CacheKeyLess> cache;
     std::vector<std::string> extensions{".json", ".wav", ".ogg", ".png", ".ttf"};
     bool builtinsRegistered = false;
 };
@@ -249,8 +258,9 @@ std::shared_ptr<void> LoadErased(std::type_index type, std::string_view address,
         if (error) *error = message;
         return nullptr;
     };
+    if (auto it = r.cache.find(std::pair<std::string_view, std::type_index>(address, type)); it != r.cache.end())
+        return it->second;
     auto key = std::make_pair(std::string(address), type);
-    if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
 
     auto lit = r.loaders.find(type);
     if (lit == r.loaders.end())
