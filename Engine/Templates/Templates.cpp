@@ -142,10 +142,13 @@ struct TemplateBuild {
                 resolvedNode = false;
                 Component& component = *NodeComponents(i)[k];
                 JsonReader jr(*cd.json, cd.source, cd.path);
-                std::string ignored;
-                bool enabled = true;
-                jr.Optional("type", ignored);  // marks the reserved members as used
-                jr.Optional("enabled", enabled);
+                if (checking) {
+                    // Marks the reserved members as used, for the warning about unknown ones.
+                    std::string ignored;
+                    bool enabled = true;
+                    jr.Optional("type", ignored);
+                    jr.Optional("enabled", enabled);
+                }
                 TemplateFieldReader r(jr, *this, static_cast<int>(i), cd.scopeRoot);
                 cd.type->read(r, component);
                 if (!jr.ok()) {
