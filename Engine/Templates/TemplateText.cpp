@@ -21,7 +21,7 @@ struct TemplateTextParser {
         std::string_view view() const { return {begin, static_cast<std::size_t>(end - begin)}; }
         bool IsNull() const { return view() == "null"; }
     };
-    // A node's members as spans of the text, before any is read.
+    // A node's members as items of the tape (0: absent), before any is read.
     struct NodeMembers {
         std::uint32_t name = 0, tag = 0, active = 0, layer = 0, transform = 0, components = 0, children = 0, nested = 0;
     };
