@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "Engine/Core/CharConv.h"
 #include "Engine/Templates/TemplatesInternal.h"
 
 namespace Engine::detail {
@@ -230,7 +231,7 @@ struct TemplateTextParser {
         }
         if (v[0] == '+' || v[0] == '.' || (v[0] == '-' && (v.size() < 2 || v[1] < '0' || v[1] > '9'))) return false;
         double d = 0;
-        auto r = std::from_chars(b, e, d);
+        auto r = Engine::FromChars(b, e, d);
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d)) return false;
         out = static_cast<float>(d);
         return true;
