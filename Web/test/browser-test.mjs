@@ -1,10 +1,12 @@
 // The web build in headless Chromium, played by touch as a phone would: the page is served from
 // 127.0.0.1 (an ephemeral port), the start button on the title is tapped, then the screen is
-// tapped on through the run (the boarding stop needs a fresh tap to send the taxi on). The run
-// ends by its --frames limit and prints its summary to the console; the test checks it and
-// saves a screenshot of the run.
+// tapped on through the run (the boarding stop needs a fresh tap to send the taxi on); once the
+// page is hidden behind another tab, which must pause the run. The run ends by its --frames limit
+// and prints its summary to the console; the test checks it, saves a screenshot of the run, and
+// checks that the preferences reached IndexedDB and read back after a reload.
 // usage: node browser-test.mjs BUILD_WEB_DIR SCREENSHOT.png [--frames N]
 //        node browser-test.mjs BUILD_WEB_DIR --first-frame   (prints the time to the title's first frame)
+// TAXI_WEB_TEST_VERBOSE=1 echoes the page's console with the seconds since the start.
 import { launch } from './browser.mjs';
 import { serve } from './serve.mjs';
 
