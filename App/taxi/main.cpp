@@ -18,6 +18,7 @@
 #include "App/taxi/Options.h"
 #include "Boot/App.h"
 #include "Common/Ads/AdServices.h"
+#include "Engine/Assets/Assets.h"
 #include "Engine/Audio/Audio.h"
 #include "Engine/Core/FrameTimes.h"
 #include "Engine/Core/Log.h"
@@ -32,6 +33,7 @@
 #include "Engine/Platform/InputBridge.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/Prefs.h"
+#include "Engine/Templates/Templates.h"
 #include "Engine/UI/UIRenderer.h"
 #include "Framework/Core/BasicConfig.h"
 #include "Framework/Core/LogViewer.h"
@@ -41,6 +43,7 @@
 #include "Framework/Network/NetworkManager.h"
 #include "Game/Debug/DebugOptionsPanel.h"
 #include "Game/Debug/SROptions.h"
+#include "Game/Scene/GameSceneBuilder.h"
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Settings/GameSettings.h"
 #include "Game/Settings/SettingsOverrides.h"
@@ -188,6 +191,15 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     return true;
 }
 
+// The city's template is read while the app boots (the asset cache keeps it), so the frame that
+// builds the run only instantiates it. Called after the boot registered the component types; a
+// map that cannot be read is reported when the run is built.
+void PreloadMap(const std::string& address = Mirth::Game::GameSceneOptions::DefaultMapTemplate) {
+    std::string error;
+    if (address.empty() || !Engine::Assets::Resolve(address, &error)) return;
+    Engine::Templates::Load(address, &error);
+}
+
 // The app from its boot scene, as a player meets it (TAXI_SCENE=Demo shows the engine's demo
 // canvas instead).
 void BuildFirstScene(Engine::Runtime& runtime) {
@@ -198,6 +210,7 @@ void BuildFirstScene(Engine::Runtime& runtime) {
         return;
     }
     Mirth::Boot::StartApp(runtime);
+    PreloadMap();
 }
 
 void StopServices() {
@@ -267,6 +280,7 @@ int RunHeadless(const App::Options& o) {
     // The app from its boot scene; at the title the start button is tapped as a player would.
     run.start = [&runtime](const Mirth::Game::GameSceneOptions& options) {
         Mirth::Boot::StartApp(runtime, [options] { return options; });
+        PreloadMap(options.mapTemplate);
     };
     int64_t nextStartTap = 0;
     run.beforeFrame = [&runtime, &nextStartTap] {

@@ -37,12 +37,24 @@ void BM_CityReadJson(benchmark::State& state) {
 }
 BENCHMARK(BM_CityReadJson)->Unit(benchmark::kMillisecond);
 
-// From the file to a checked template, as the asset loader does it (without its cache).
+// From the file to a checked template through a parsed document (without the asset cache).
 void BM_CityLoadTemplate(benchmark::State& state) {
     Register();
     for (auto _ : state) benchmark::DoNotOptimize(Engine::Templates::Parse(ReadCity(), kCity));
 }
 BENCHMARK(BM_CityLoadTemplate)->Unit(benchmark::kMillisecond);
+
+// From the text to a checked template, as Templates::Load reads a file (without its cache).
+void BM_CityParseText(benchmark::State& state) {
+    Register();
+    std::string error;
+    auto path = Engine::Assets::Resolve(kCity, &error);
+    if (!path) throw std::runtime_error("cannot find the city: " + error);
+    std::string text;
+    if (!Engine::AssetFile{kCity, "City", *path}.ReadText(text, &error)) throw std::runtime_error(error);
+    for (auto _ : state) benchmark::DoNotOptimize(Engine::Templates::ParseText(text, kCity));
+}
+BENCHMARK(BM_CityParseText)->Unit(benchmark::kMillisecond);
 
 // Instantiate alone is timed; the teardown of each copy is timed by the next case.
 void BM_CityInstantiate(benchmark::State& state) {

@@ -18,20 +18,18 @@ namespace Engine {
 
 bool AssetFile::ReadBytes(std::vector<std::uint8_t>& out, std::string* error) const {
     std::string bytes;
-    // Regular files only, and none larger than any asset of the game.
-    const std::string problem = ReadRegularFile(path, bytes, nullptr, InputLimits{64u << 20, 0});
-    if (!problem.empty()) {
-        if (error) *error = address + ": " + path.string() + ": " + problem;
-        return false;
-    }
+    if (!ReadText(bytes, error)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
 bool AssetFile::ReadText(std::string& out, std::string* error) const {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadBytes(bytes, error)) return false;
-    out.assign(bytes.begin(), bytes.end());
+    // Regular files only, and none larger than any asset of the game.
+    const std::string problem = ReadRegularFile(path, out, nullptr, InputLimits{64u << 20, 0});
+    if (!problem.empty()) {
+        if (error) *error = address + ": " + path.string() + ": " + problem;
+        return false;
+    }
     return true;
 }
 
@@ -64,7 +62,16 @@ struct Registry final : Service {
     }
     std::recursive_mutex mutex;
     std::map<std::type_index, Loader> loaders;
-    std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>> cache;
+    // Found by a view of the address, so a cache hit allocates nothing.
+    struct CacheKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const int c = std::string_view(a.first).compare(std::string_view(b.first));
+            return c < 0 || (c == 0 && a.second < b.second);
+        }
+    };
+    std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>, CacheKeyLess> cache;
     std::vector<std::string> extensions{".json", ".wav", ".ogg", ".png", ".ttf"};
     bool builtinsRegistered = false;
 };
@@ -251,8 +258,9 @@ std::shared_ptr<void> LoadErased(std::type_index type, std::string_view address,
         if (error) *error = message;
         return nullptr;
     };
+    if (auto it = r.cache.find(std::pair<std::string_view, std::type_index>(address, type)); it != r.cache.end())
+        return it->second;
     auto key = std::make_pair(std::string(address), type);
-    if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
 
     auto lit = r.loaders.find(type);
     if (lit == r.loaders.end())

@@ -62,21 +62,23 @@ std::string ReadRegularFile(const std::filesystem::path& path, std::string& out,
         return "the file is " + std::to_string(info.st_size) + " bytes, more than the limit of " +
                std::to_string(limits.maxBytes);
     }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[16384];
+    // Read in place, with room beyond the size seen to notice a file that grows meanwhile.
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (got == text.size()) text.resize(got + 16384);
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return std::string("cannot read: ") + std::strerror(errno);
         }
         if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > limits.maxBytes) {
+        got += static_cast<std::size_t>(n);
+        if (got > limits.maxBytes) {
             return "the file grew past the limit of " + std::to_string(limits.maxBytes) + " bytes while read";
         }
-        text.append(buffer, static_cast<std::size_t>(n));
     }
+    text.resize(got);
     out = std::move(text);
     return {};
 }

@@ -47,24 +47,33 @@ struct Transfer {
 };
 
 struct State final : Service {
-    CURLM* multi = nullptr;
     RequestId nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
+    // Requests that could not start (no libcurl); the next Poll completes them as failed.
+    std::vector<std::unique_ptr<Transfer>> unstarted;
 
-    State() {
-        static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!curlReady) Log::Error("Engine::Net: libcurl could not be initialised");
-        multi = curl_multi_init();
-    }
-    explicit State(Runtime&) : State() {}
+    State() = default;
+    explicit State(Runtime&) {}
     ~State() override {
         for (auto& [id, t] : transfers) {
-            curl_multi_remove_handle(multi, t->easy);
+            curl_multi_remove_handle(multi_, t->easy);
             curl_easy_cleanup(t->easy);
             curl_slist_free_all(t->headerList);
         }
-        curl_multi_cleanup(multi);
+        if (multi_) curl_multi_cleanup(multi_);
     }
+    // libcurl is opened and initialised with the first request, not before.
+    CURLM* Multi() {
+        if (multi_) return multi_;
+        static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!curlReady) return nullptr;
+        multi_ = curl_multi_init();
+        return multi_;
+    }
+    CURLM* multi() const { return multi_; }
+
+private:
+    CURLM* multi_ = nullptr;
 };
 
 State& GetState() { return CurrentService<State>(); }
@@ -108,7 +117,7 @@ int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 }
 
 void Release(State& s, Transfer& t) {
-    curl_multi_remove_handle(s.multi, t.easy);
+    curl_multi_remove_handle(s.multi(), t.easy);
     curl_easy_cleanup(t.easy);
     curl_slist_free_all(t.headerList);
     t.easy = nullptr;
@@ -152,7 +161,16 @@ RequestId Send(Request request, CompletionFn onComplete, ProgressFn onProgress) 
     t->request = std::move(request);
     t->onComplete = std::move(onComplete);
     t->onProgress = std::move(onProgress);
-    CURL* e = curl_easy_init();
+    CURLM* multi = s.Multi();
+    CURL* e = multi ? curl_easy_init() : nullptr;
+    if (!e) {
+        t->response.outcome = Outcome::Failed;
+        t->response.errorText = "libcurl could not be initialised, so no request can be sent";
+        Log::Error("Engine::Net: " + t->response.errorText + " (" + t->request.url + ")");
+        const RequestId id = t->id;
+        s.unstarted.push_back(std::move(t));
+        return id;
+    }
     t->easy = e;
     const Request& rq = t->request;
     curl_easy_setopt(e, CURLOPT_URL, rq.url.c_str());
@@ -187,7 +205,7 @@ RequestId Send(Request request, CompletionFn onComplete, ProgressFn onProgress) 
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rq.maxResponseBytes));
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     const RequestId id = t->id;
-    if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
         Log::Error("Engine::Net: could not start a transfer to " + rq.url);
     }
     s.transfers.emplace(id, std::move(t));
@@ -196,6 +214,15 @@ RequestId Send(Request request, CompletionFn onComplete, ProgressFn onProgress) 
 
 void Cancel(RequestId id) {
     State& s = GetState();
+    for (auto u = s.unstarted.begin(); u != s.unstarted.end(); ++u) {
+        if ((*u)->id != id) continue;
+        std::unique_ptr<Transfer> t = std::move(*u);
+        s.unstarted.erase(u);
+        t->response.outcome = Outcome::Cancelled;
+        t->response.errorText = "cancelled";
+        if (t->onComplete) t->onComplete(t->response);
+        return;
+    }
     auto it = s.transfers.find(id);
     if (it == s.transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -208,17 +235,24 @@ void Cancel(RequestId id) {
 
 void Poll(std::chrono::milliseconds wait) {
     State& s = GetState();
+    if (!s.unstarted.empty()) {
+        std::vector<std::unique_ptr<Transfer>> failed = std::move(s.unstarted);
+        s.unstarted.clear();
+        for (auto& t : failed) {
+            if (t->onComplete) t->onComplete(t->response);
+        }
+    }
     if (s.transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(s.multi, &running);
+    curl_multi_perform(s.multi(), &running);
     if (wait.count() > 0 && running > 0) {
-        curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-        curl_multi_perform(s.multi, &running);
+        curl_multi_poll(s.multi(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        curl_multi_perform(s.multi(), &running);
     }
     // Collect first: a completion may start or cancel other transfers.
     std::vector<std::unique_ptr<Transfer>> done;
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
+    while (CURLMsg* m = curl_multi_info_read(s.multi(), &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Transfer* raw = nullptr;
         curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
@@ -234,7 +268,10 @@ void Poll(std::chrono::milliseconds wait) {
     }
 }
 
-std::size_t PendingCount() { return GetState().transfers.size(); }
+std::size_t PendingCount() {
+    State& s = GetState();
+    return s.transfers.size() + s.unstarted.size();
+}
 
 bool PollUntilIdle(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -10,6 +10,7 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Render/TrailRenderer.h"
+#include "Engine/Core/Services.h"
 #include "Engine/Templates/Templates.h"
 
 namespace Engine {
@@ -54,8 +55,24 @@ void ReadMinMax(TemplateFieldReader& r, std::string_view name, MinMax& out) {
     }
 }
 
+namespace {
+using PlainClampRule = bool (*)(const AssetFile&);
+// The plain function behind the texture loader a runtime has, so registering the same rule again
+// (every game scene registers its components) keeps the textures already loaded.
+struct TextureLoaderRule final : Service {
+    TextureLoaderRule() = default;
+    explicit TextureLoaderRule(Runtime&) {}
+    PlainClampRule rule = nullptr;
+};
+}  // namespace
+
 void RegisterTextureLoader(TextureClampRule clamp) {
-    if (!clamp && Assets::HasLoader(std::type_index(typeid(Texture)))) return;
+    const bool registered = Assets::HasLoader(std::type_index(typeid(Texture)));
+    if (!clamp && registered) return;
+    TextureLoaderRule& current = CurrentService<TextureLoaderRule>();
+    const PlainClampRule* plain = clamp ? clamp.target<PlainClampRule>() : nullptr;
+    if (registered && plain && *plain && *plain == current.rule) return;
+    current.rule = plain ? *plain : nullptr;
     Assets::RegisterLoader<Texture>(
         {".png"}, [clamp](const AssetFile& file, std::string* error) -> std::shared_ptr<Texture> {
             auto loaded = Texture::LoadFile(file.path.string());

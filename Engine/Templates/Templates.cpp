@@ -6,11 +6,13 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Services.h"
+#include "Engine/Templates/TemplatesInternal.h"
 
 namespace Engine {
 
@@ -100,36 +102,61 @@ struct TemplateBuild {
     std::vector<std::string> errors;
     std::size_t errorCount = 0;
 
+    // A copy's components are made at once; the throw-away ones of a check when a node's
+    // components are read or referred to.
     void MakeComponents() {
         const auto& nodes = tpl->nodes();
         owned.resize(nodes.size());
         components.resize(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            for (const auto& cd : nodes[i].components) {
-                owned[i].push_back(cd.type->create());
-                components[i].push_back(owned[i].back().get());
-            }
+        made.assign(nodes.size(), false);
+        if (checking) return;
+        for (std::size_t i = 0; i < nodes.size(); ++i) MakeNodeComponents(i);
+    }
+    const std::vector<Component*>& NodeComponents(std::size_t node) {
+        MakeNodeComponents(node);
+        return components[node];
+    }
+    void MakeNodeComponents(std::size_t node) {
+        if (made[node]) return;
+        made[node] = true;
+        for (const auto& cd : tpl->nodes()[node].components) {
+            owned[node].push_back(cd.type->create());
+            components[node].push_back(owned[node].back().get());
         }
     }
+    std::vector<bool> made;
 
-    // Reads every component's fields in creation order; true when all read.
+    // Set when a field read resolved a reference (its outcome depends on the node).
+    bool resolvedNode = false;
+
+    // Reads every component's fields in creation order; true when all read. When checking, a
+    // component whose document (shared by components spelled alike) already read cleanly without
+    // resolving a reference reads the same again, and is not read twice.
     bool ReadAll() {
         const auto& nodes = tpl->nodes();
+        std::unordered_set<const nlohmann::json*> readCleanly;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
                 const auto& cd = nodes[i].components[k];
+                if (checking && readCleanly.count(cd.json)) continue;
+                resolvedNode = false;
+                Component& component = *NodeComponents(i)[k];
                 JsonReader jr(*cd.json, cd.source, cd.path);
-                std::string ignored;
-                bool enabled = true;
-                jr.Optional("type", ignored);  // marks the reserved members as used
-                jr.Optional("enabled", enabled);
+                if (checking) {
+                    // Marks the reserved members as used, for the warning about unknown ones.
+                    std::string ignored;
+                    bool enabled = true;
+                    jr.Optional("type", ignored);
+                    jr.Optional("enabled", enabled);
+                }
                 TemplateFieldReader r(jr, *this, static_cast<int>(i), cd.scopeRoot);
-                cd.type->read(r, *components[i][k]);
+                cd.type->read(r, component);
                 if (!jr.ok()) {
                     errorCount += jr.errorCount();
                     for (const auto& e : jr.errors()) errors.push_back(e);
                 } else if (checking) {
                     jr.WarnUnusedMembers();
+                    if (!resolvedNode) readCleanly.insert(cd.json);
                 }
             }
         }
@@ -278,18 +305,24 @@ struct TemplateParser {
             if (error) *error = r.error();
             return false;
         }
-        // Check every component's fields and references once, without a runtime.
-        TemplateBuild check;
-        check.tpl = tpl.get();
-        check.checking = true;
-        check.MakeComponents();
-        if (!check.ReadAll()) {
-            if (error) *error = check.FirstError();
-            return false;
-        }
-        return true;
+        return CheckTemplate(*tpl, error);
     }
 };
+
+std::shared_ptr<const TemplateComponentType> FindComponentType(std::string_view name) { return FindShared(name); }
+
+// Checks every component's fields and references once, without a runtime.
+bool CheckTemplate(const Template& tpl, std::string* error) {
+    TemplateBuild check;
+    check.tpl = &tpl;
+    check.checking = true;
+    check.MakeComponents();
+    if (!check.ReadAll()) {
+        if (error) *error = check.FirstError();
+        return false;
+    }
+    return true;
+}
 
 }  // namespace detail
 
@@ -305,7 +338,7 @@ GameObject* TemplateFieldReader::NodeObject(int node) const {
 }
 
 const std::vector<Component*>& TemplateFieldReader::NodeComponents(int node) const {
-    return build_->components[node];
+    return build_->NodeComponents(static_cast<std::size_t>(node));
 }
 
 static std::string JoinPath(const std::vector<std::string_view>& segs, std::size_t n, bool absolute) {
@@ -318,6 +351,7 @@ static std::string JoinPath(const std::vector<std::string_view>& segs, std::size
 }
 
 int TemplateFieldReader::ResolveNode(const JsonReader& atConst) {
+    build_->resolvedNode = true;
     JsonReader at = atConst;
     if (at.IsNull()) return -1;
     if (!at.json().is_string()) {
@@ -503,9 +537,9 @@ void EnsureTemplateLoader() {
     if (Assets::HasLoader(std::type_index(typeid(Template)))) return;
     Assets::RegisterLoader<Template>(
         {".json"}, [](const AssetFile& file, std::string* error) -> std::shared_ptr<Template> {
-            auto json = file.ReadJson(error);
-            if (!json) return nullptr;
-            auto tpl = Templates::Parse(std::move(*json), file.address, error);
+            std::string text;
+            if (!file.ReadText(text, error)) return nullptr;
+            auto tpl = Templates::ParseText(text, file.address, error);
             return std::const_pointer_cast<Template>(tpl);
         });
 }
@@ -586,6 +620,26 @@ std::shared_ptr<const Template> Parse(nlohmann::json&& json, std::string source,
         return nullptr;
     }
     return tpl;
+}
+
+std::shared_ptr<const Template> ParseText(std::string_view text, std::string source, std::string* error) {
+    std::string failure;
+    if (auto tpl = detail::ParseTemplateText(text, source, &failure)) {
+        std::string why;
+        if (!detail::CheckTemplate(*tpl, &why)) {
+            if (error) *error = why;
+            return nullptr;
+        }
+        return tpl;
+    }
+    if (!failure.empty()) {
+        if (error) *error = failure;
+        return nullptr;
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    auto json = ParseJson(text, source, error);
+    if (!json) return nullptr;
+    return Parse(std::move(*json), std::move(source), error);
 }
 
 std::shared_ptr<const Template> Load(std::string_view address, std::string* error) {

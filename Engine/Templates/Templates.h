@@ -104,6 +104,7 @@ public:
 namespace detail {
 struct TemplateBuild;
 struct TemplateParser;
+struct TemplateTextParser;
 }  // namespace detail
 
 // The reader a component's ReadFields gets: JSON fields plus references into the template tree.
@@ -235,11 +236,12 @@ public:
 private:
     friend struct detail::TemplateBuild;
     friend struct detail::TemplateParser;
+    friend struct detail::TemplateTextParser;
     std::string address_;
     std::string name_;
     std::vector<Node> nodes_;
     bool multiRoot_ = false;
-    std::vector<std::shared_ptr<const nlohmann::json>> documents_;  // keep component JSON alive
+    std::vector<std::shared_ptr<const nlohmann::json>> documents_;  // keep component JSON alive (shared by components spelled alike)
     std::vector<std::shared_ptr<const Template>> nested_;
 };
 
@@ -251,6 +253,9 @@ std::shared_ptr<const Template> Load(std::string_view address, std::string* erro
 std::shared_ptr<const Template> Parse(const nlohmann::json& json, std::string source, std::string* error = nullptr);
 // The same, taking the document over instead of copying it.
 std::shared_ptr<const Template> Parse(nlohmann::json&& json, std::string source, std::string* error = nullptr);
+// Builds a template from its JSON text, as Load does with a file: the same template and the same
+// errors as Parse(ParseJson(text)), in a fraction of the time and memory for large maps.
+std::shared_ptr<const Template> ParseText(std::string_view text, std::string source, std::string* error = nullptr);
 
 // Deep copy under parent (null: scene root) at the template's local pose; returns the root
 // (for a multi-root file the first root). Null on error, with the error logged and in *error.

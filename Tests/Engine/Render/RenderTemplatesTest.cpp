@@ -96,4 +96,20 @@ TEST_F(RenderTemplatesTest, TexturesRepeatUnlessTheClampRuleKeepsTheirEdges) {
     EXPECT_TRUE(Engine::Assets::Load<Engine::Texture>("Textures/Road")->desc().repeat);
 }
 
+bool SignsOnly(const Engine::AssetFile& f) { return f.name.rfind("Sign", 0) == 0; }
+bool NothingClamped(const Engine::AssetFile&) { return false; }
+
+TEST_F(RenderTemplatesTest, TheSameRuleAgainKeepsTheLoadedTextures) {
+    Engine::RegisterRenderComponents(SignsOnly);
+    auto sign = Engine::Assets::Load<Engine::Texture>("Textures/SignShop");
+    ASSERT_TRUE(sign);
+    Engine::RegisterRenderComponents(SignsOnly);
+    EXPECT_EQ(Engine::Assets::Load<Engine::Texture>("Textures/SignShop"), sign) << "registered again, nothing changed";
+    // Another rule makes the textures again, by the new rule.
+    Engine::RegisterRenderComponents(NothingClamped);
+    auto again = Engine::Assets::Load<Engine::Texture>("Textures/SignShop");
+    EXPECT_NE(again, sign);
+    EXPECT_TRUE(again->desc().repeat);
+}
+
 }  // namespace

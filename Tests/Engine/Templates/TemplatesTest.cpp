@@ -320,3 +320,131 @@ TEST_F(TemplatesTest, ParseFromMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text reader (Load, ParseText) and the document reader (Parse of a parsed document) must
+// build the same template and report the same errors; the text reader shares one document among
+// components spelled alike and leaves any text it does not take to the document reader.
+std::shared_ptr<const Engine::Template> ByDocument(std::string_view text, std::string* error) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    auto json = Engine::ParseJson(text, "Templates/X", error);
+    return json ? Templates::Parse(std::move(*json), "Templates/X", error) : nullptr;
+}
+
+void ExpectSameTemplate(const Engine::Template& a, const Engine::Template& b, const std::string& what) {
+    ASSERT_EQ(a.nodes().size(), b.nodes().size()) << what;
+    EXPECT_EQ(a.multiRoot(), b.multiRoot()) << what;
+    for (std::size_t i = 0; i < a.nodes().size(); ++i) {
+        const auto& n = a.nodes()[i];
+        const auto& m = b.nodes()[i];
+        const std::string at = what + ", node " + std::to_string(i);
+        EXPECT_EQ(n.name, m.name) << at;
+        EXPECT_EQ(n.tag, m.tag) << at;
+        EXPECT_EQ(n.active, m.active) << at;
+        EXPECT_EQ(n.layer, m.layer) << at;
+        EXPECT_EQ(n.position, m.position) << at;
+        EXPECT_EQ(n.rotation, m.rotation) << at;
+        EXPECT_EQ(n.scale, m.scale) << at;
+        EXPECT_EQ(n.parent, m.parent) << at;
+        EXPECT_EQ(n.children, m.children) << at;
+        EXPECT_EQ(n.path, m.path) << at;
+        EXPECT_EQ(n.source, m.source) << at;
+        ASSERT_EQ(n.components.size(), m.components.size()) << at;
+        for (std::size_t k = 0; k < n.components.size(); ++k) {
+            const auto& c = n.components[k];
+            const auto& d = m.components[k];
+            EXPECT_EQ(c.type->name, d.type->name) << at;
+            EXPECT_EQ(c.enabled, d.enabled) << at;
+            EXPECT_EQ(*c.json, *d.json) << at;
+            EXPECT_EQ(c.path, d.path) << at;
+            EXPECT_EQ(c.source, d.source) << at;
+            EXPECT_EQ(c.scopeRoot, d.scopeRoot) << at;
+        }
+    }
+}
+
+TEST_F(TemplatesTest, TextReaderBuildsWhatTheDocumentReaderBuilds) {
+    tmp.Write("Templates/Wheel.json", R"({"name": "Wheel", "components": [{"type": "Test.Wheel", "radius": 0.5}],
+        "children": [{"name": "Hub", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/"}]}]})");
+    std::string many = R"({"name": "Street", "children": [)";
+    for (int i = 0; i < 50; ++i) {
+        many += std::string(i ? "," : "") + R"({"name": "Lamp", "transform": {"position": [)" + std::to_string(i) +
+                R"(, 0, 0]}, "components": [{"type": "Test.Wheel", "radius": 0.25}, {"type": "Test.Counter", "start": )" +
+                std::to_string(i % 3) + "}]}";
+    }
+    many += "]}";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"references, layers, inactive children", kCar},
+        {"a nested template with overrides",
+         R"({"name": "Cart", "components": [{"type": "Test.Driver", "speed": 2, "wheel": "/Front"}],
+             "children": [{"template": "Templates/Wheel", "name": "Front", "tag": "Part", "active": false,
+                           "transform": {"position": [0, 0, 1]}, "components": [{"type": "Test.Counter"}]}]})"},
+        {"several roots",
+         R"({"name": "Scene", "objects": [{"template": "Templates/Wheel", "name": "W1"},
+             {"name": "Controller", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/W1"}]}]})"},
+        {"numbers in every spelling",
+         R"({"name": "N", "transform": {"position": [-0, 1e2, -1.5E-1], "rotation": [0, 0, 0.7071068, 0.7071068],
+             "scale": [0.1, 3, 1.0000001]}, "children": [{"name": "E", "transform": {"rotation": [12.5, -90, 450]}}]})"},
+        {"vectors as objects", R"({"name": "O", "transform": {"position": {"x": 1, "y": 2, "z": 3},
+             "rotation": {"x": 0, "y": 90, "z": 0}}})"},
+        {"nulls stand for absent members",
+         R"({"name": "Z", "tag": null, "active": null, "layer": null, "transform": null,
+             "children": [{"name": "C", "transform": {"position": null}}]})"},
+        {"a byte-order mark and odd spacing", "\xEF\xBB\xBF{ \"name\" :\"B\",\n\t\"children\":[ {\"name\":\"C\"} ] }\r\n"},
+        {"a name outside ASCII", R"({"name": "タクシー", "children": [{"name": "Esc\"aped\\"}]})"},
+        {"an unknown member", R"({"name": "U", "colour": 3})"},
+        {"a repeated member", R"({"name": "R", "name": "S"})"},
+        {"a component repeated fifty times", many},
+    };
+    for (const auto& c : cases) {
+        Engine::Assets::ClearCache();
+        std::string fastError, slowError;
+        auto fast = Templates::ParseText(c.text, "Templates/X", &fastError);
+        auto slow = ByDocument(c.text, &slowError);
+        ASSERT_TRUE(fast) << c.what << ": " << fastError;
+        ASSERT_TRUE(slow) << c.what << ": " << slowError;
+        ExpectSameTemplate(*fast, *slow, c.what);
+    }
+    // Read from the text, components spelled alike share one document.
+    auto street = Templates::ParseText(many, "Templates/X");
+    ASSERT_TRUE(street);
+    EXPECT_EQ(street->nodes()[1].components[0].json, street->nodes()[50].components[0].json);
+    EXPECT_EQ(street->nodes()[1].components[1].json, street->nodes()[4].components[1].json);
+    EXPECT_NE(street->nodes()[1].components[1].json, street->nodes()[2].components[1].json);
+}
+
+TEST_F(TemplatesTest, TextReaderReportsWhatTheDocumentReaderReports) {
+    tmp.Write("Templates/Scene.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"unknown type", R"({"name": "X", "children": [{"name": "A", "components": [{"type": "Test.Nope"}]}]})"},
+        {"wrong field type", R"({"name": "X", "components": [{"type": "Test.Driver", "speed": "fast", "wheel": null}]})"},
+        {"missing reference", R"({"name": "X", "components": [{"type": "Test.Driver", "speed": 1, "wheel": "/Nope"}]})"},
+        {"node without name", R"({"name": "X", "children": [{"active": true}]})"},
+        {"short vector", R"({"name": "X", "transform": {"position": [1, 2]}})"},
+        {"fractional layer", R"({"name": "X", "layer": 1.5})"},
+        {"enabled not a boolean", R"({"name": "X", "components": [{"type": "Test.Wheel", "enabled": 1}]})"},
+        {"malformed text", "{\"name\": \"X\",\n \"children\": [}"},
+        {"trailing text", R"({"name": "X"} {"name": "Y"})"},
+        {"missing nested template", R"({"name": "X", "children": [{"template": "Templates/None"}]})"},
+        {"nested file of several roots", R"({"name": "X", "children": [{"template": "Templates/Scene"}]})"},
+        {"components not a list", R"({"name": "X", "components": {"type": "Test.Wheel"}})"},
+    };
+    for (const auto& c : cases) {
+        Engine::Assets::ClearCache();
+        LogCapture log;
+        std::string fastError, slowError;
+        EXPECT_FALSE(Templates::ParseText(c.text, "Templates/X", &fastError)) << c.what;
+        EXPECT_FALSE(ByDocument(c.text, &slowError)) << c.what;
+        EXPECT_FALSE(fastError.empty()) << c.what;
+        EXPECT_EQ(fastError, slowError) << c.what;
+    }
+}
+
+}  // namespace
