@@ -54,8 +54,8 @@ const Function& Find(const std::string& name) {
     return kFunctions[0];
 }
 
-// Results as bit patterns, computed once and checked against 300-bit references (every one is the
-// correctly rounded value). Every build on every platform must return exactly these. Inputs cover
+// Results as bit patterns, computed once and checked against 300-bit references (all but the
+// near-ties at the end are the correctly rounded value). Every build on every platform must return exactly these. Inputs cover
 // the small-argument, Cody-Waite and Payne-Hanek reductions, both sides of 1 for the logarithms,
 // overflow, underflow to subnormals and the domains' edges.
 struct KnownBits {
@@ -307,6 +307,16 @@ const KnownBits kKnownBits[] = {
     {"Hypot", 0x0da24260, 0x0da24260, 0x0de57822},
     {"Hypot", 0x7149f2ca, 0x72177617, 0x721fa77b},
     {"Hypot", 0x40400000, 0x40800000, 0x40a00000},
+    // Inputs whose true result lies within a billionth of an ulp of halfway between two floats
+    // (found by comparing all 2^32 floats against long double); here the double evaluation ends
+    // on the far side of halfway, so these are the rounding any arithmetic difference flips first.
+    {"Sin", 0x46199998, 0, 0xbeb1fa5e},
+    {"Cos", 0x5f18b878, 0, 0x3f7f14bc},
+    {"Acos", 0x328885a3, 0, 0x3fc90fda},
+    {"Atan", 0x3d8d6b23, 0, 0x3d8d31c2},
+    {"Log", 0x6f31a8ec, 0, 0x42845a88},
+    {"Exp2", 0x3b429d37, 0, 0x3f804384},
+    {"Log10", 0x120b93dc, 0, 0xc1dad958},
 };
 
 TEST(MathsKnownBits, EveryPlatformReturnsTheRecordedBits) {
