@@ -35,6 +35,9 @@ std::string UsageText() {
            "  --ads MODE          advertisements: normal (panels that play out), instant (ready and\n"
            "                      done at once), fail (every show fails), none (nothing loads);\n"
            "                      default instant headless, normal in the window\n"
+           "  --set A.FIELD=VALUE change a tuning value of the settings asset A for this process\n"
+           "                      (e.g. PlayerSettings.maxSpeed=28, StageLevelMaster.param[0].spawnRate=0.4;\n"
+           "                      repeatable; the files stay as they are; recordings keep them)\n"
            "  --help              show this text\n"
            "Modes: windowed (the default), --headless (no window, no audio device, 1/30 s\n"
            "frames as fast as the machine allows; --bot, --runs and --summary imply it) and\n"
@@ -122,12 +125,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.ads = v;
+        } else if (a == "--set") {
+            if (!value(v)) return r;
+            if (v.find('=') == std::string::npos) {
+                r.error = "--set wants Asset.field=value, got '" + v + "'";
+                return r;
+            }
+            o.settings.push_back(v);
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
         }
     }
     if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot be used together";
+    if (!o.replay.empty() && !o.settings.empty()) r.error = "--set cannot be used with --replay: the recording names its settings";
     // A player program, a batch or a summary file is a headless matter (a screenshot keeps its own mode).
     if (o.screenshot.empty() && (!o.bot.empty() || o.runs > 1 || !o.summary.empty())) o.headless = true;
     return r;

@@ -26,6 +26,8 @@ struct Options {
     // The local ad service's behaviour: "normal", "instant", "fail" or "none"; empty picks
     // instant for headless runs and screenshots, normal for the window.
     std::string ads;
+    // Tuning values changed for this process, "Asset.field=value" each (--set), in order.
+    std::vector<std::string> settings;
     bool help = false;
 };
 

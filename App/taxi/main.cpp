@@ -43,6 +43,7 @@
 #include "Game/Debug/SROptions.h"
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Settings/GameSettings.h"
+#include "Game/Settings/SettingsOverrides.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::string LimitText(const std::optional<double>& seconds) {
 // What a recording names besides its touches: the build's version and everything that decides
 // the run.
 Engine::InputSystem::RecordingMeta RecordingMeta(const App::Options& o) {
-    return {{"version", BuildVersion},
+    Engine::InputSystem::RecordingMeta meta = {{"version", BuildVersion},
             {"seed", std::to_string(o.seed)},
             {"bot", o.bot.empty() ? "none" : o.bot},
             {"runs", std::to_string(o.runs)},
@@ -68,6 +69,8 @@ Engine::InputSystem::RecordingMeta RecordingMeta(const App::Options& o) {
             {"debug", o.debugMode ? "1" : "0"},
             {"frames", LimitText(o.frames)},
             {"seconds", LimitText(o.seconds)}};
+    for (const std::string& setting : o.settings) meta.emplace_back("set", setting);
+    return meta;
 }
 
 // A replay runs with what its recording names. False (with the reason) when the file is no
@@ -101,6 +104,9 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     if (const std::string* v = find("debug"); v && *v == "1") args.push_back("--debug");
     if (const std::string* v = find("frames"); v && *v != "none") args.insert(args.end(), {"--frames", *v});
     if (const std::string* v = find("seconds"); v && *v != "none") args.insert(args.end(), {"--seconds", *v});
+    for (const auto& [k, v] : meta) {
+        if (k == "set") args.insert(args.end(), {"--set", v});
+    }
     App::ParseResult recorded = App::ParseOptions(args);
     if (!recorded.error.empty()) {
         error = o.replay + ": " + recorded.error;
@@ -114,6 +120,7 @@ bool ApplyRecording(App::Options& o, std::string& error) {
     o.debugMode = recorded.options.debugMode;
     o.frames = recorded.options.frames;
     o.seconds = recorded.options.seconds;
+    o.settings = recorded.options.settings;
     return true;
 }
 
@@ -121,6 +128,18 @@ bool ApplyRecording(App::Options& o, std::string& error) {
 // (it creates and stores the device identifier; no request is sent) and configure the advertising
 // and analytics services, which the boot scene starts (analytics.jsonl goes beside the preferences).
 bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMode defaultAds) {
+    // --set: the loaded settings change before anything reads them; a bad one stops the program.
+    std::vector<Mirth::Game::SettingOverride> overrides;
+    std::string settingError;
+    for (const std::string& text : o.settings) {
+        auto parsed = Mirth::Game::ParseSettingOverride(text, &settingError);
+        if (!parsed) break;
+        overrides.push_back(std::move(*parsed));
+    }
+    if (overrides.size() != o.settings.size() || !Mirth::Game::ApplySettingOverrides(overrides, &settingError)) {
+        std::fprintf(stderr, "taxi: --set %s\n", settingError.c_str());
+        return false;
+    }
     // A replay that cannot be read stops the program before anything starts.
     auto& input = runtime.GetService<Engine::InputSystem>();
     if (!o.replay.empty() && !input.StartReplay(o.replay)) {
@@ -274,6 +293,16 @@ int RunHeadless(const App::Options& o) {
         summary["seed"] = o.seed;
         for (auto& [key, value] : game.summary.items()) summary[key] = value;
         summary["state_hash"] = StateHash(runtime, game.summary);
+        // The run over its driving time, outside the state hash (the balance report draws it).
+        summary["survival_seconds"] = game.timeline.drivingSeconds;
+        nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+        for (const auto& [seconds, level] : game.timeline.stageLevels) levels.push_back({seconds, level});
+        summary["stage_levels"] = levels;
+        nlohmann::ordered_json crashes = nlohmann::ordered_json::array();
+        for (const auto& c : game.timeline.crashes) {
+            crashes.push_back({{"seconds", c.drivingSeconds}, {"x", c.x}, {"z", c.z}});
+        }
+        summary["crash_points"] = crashes;
         // What the process holds at the end of each run, outside the state hash: a batch whose
         // counts grow run after run leaks.
         summary["resources"] = ResourceCounts(runtime);

@@ -5,8 +5,11 @@
 # Run from the Assets folder: Scenes/make-title.py
 import json
 import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../Tools/TemplateGen"))
+from pngwrite import write_png  # noqa: E402
 
 FONT = {  # 5 x 7 pixel glyphs
     "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
@@ -28,21 +31,6 @@ FONT = {  # 5 x 7 pixel glyphs
     "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
 }
-
-
-def write_png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows += bytes(max(0, min(255, int(round(v)))) for v in pixel(x + 0.5, y + 0.5))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def cover(d):

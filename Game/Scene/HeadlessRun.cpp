@@ -5,6 +5,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Screen.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Core/Transform.h"
 #include "Engine/Input/Input.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/GameScene.h"
@@ -73,6 +74,53 @@ void FillSummary(Engine::Runtime& runtime, const GameSceneObjects& o, const Head
     s["max_tower_layers"] = IntAt(passengers, "largest_tower");
 }
 
+// Reads the run's driving clock, stage level and crashes between frames (it only reads, so the
+// run plays the same with or without it).
+class TimelineRecorder {
+public:
+    explicit TimelineRecorder(HeadlessRunResult::Timeline& t) : t_(t) {}
+
+    // Before a frame: what phase the coming frame's time belongs to.
+    void BeforeFrame(Engine::Runtime& runtime, const GameSceneObjects& o) {
+        Observe(o);
+        ticksBefore_ = runtime.clock().scaledTicks;
+        driving_ = o.scene && GameSceneCommonInfo::Instance()->Phase().Value() == Phase::Game;
+    }
+    void AfterFrame(Engine::Runtime& runtime) {
+        if (driving_) drivingTicks_ += runtime.clock().scaledTicks - ticksBefore_;
+        driving_ = false;
+        t_.drivingSeconds = Engine::TicksToSeconds(drivingTicks_);
+    }
+    // At the run's end (and before each frame): a crash or level change not seen yet.
+    void Observe(const GameSceneObjects& o) {
+        if (!o.scene) return;
+        auto& info = *GameSceneCommonInfo::Instance();
+        const double now = Engine::TicksToSeconds(drivingTicks_);
+        if (!started_ && info.Phase().Value() == Phase::Game) started_ = true;
+        const int level = info.StageLevelID().Value();
+        if (started_ && (t_.stageLevels.empty() || t_.stageLevels.back().second != level)) t_.stageLevels.emplace_back(now, level);
+        const int crashes = o.scene->Tally().crashes;
+        for (; seenCrashes_ < crashes; ++seenCrashes_) {
+            HeadlessRunResult::Crash c;
+            c.drivingSeconds = now;
+            if (Engine::Transform* taxi = o.taxi ? o.taxi->CharacterTransform() : nullptr) {
+                const Engine::Vector3 p = taxi->position();
+                c.x = p.x;
+                c.z = p.z;
+            }
+            t_.crashes.push_back(c);
+        }
+    }
+
+private:
+    HeadlessRunResult::Timeline& t_;
+    int64_t drivingTicks_ = 0;
+    int64_t ticksBefore_ = 0;
+    bool driving_ = false;
+    bool started_ = false;
+    int seenCrashes_ = 0;
+};
+
 }  // namespace
 
 HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOptions& options) {
@@ -112,6 +160,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         const int64_t startTicks = runtime.clock().scaledTicks;
         const int64_t startUnscaled = runtime.clock().unscaledTicks;
         const int64_t startFixed = runtime.clock().fixedStepCount;
+        TimelineRecorder timeline(result.timeline);
         while ((frameLimit < 0 || result.frames < frameLimit) &&
                (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
             refresh();
@@ -120,10 +169,13 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             if (tickLimit >= 0 && frameLimit < 0 && runtime.clock().unscaledTicks - startUnscaled > 4 * tickLimit + 3000) break;
             if (options.beforeFrame) options.beforeFrame();
             if (options.botActs) bot.Step(runtime, o, false);
+            timeline.BeforeFrame(runtime, o);
             runtime.RunFrame(Engine::FrameTicks30);
+            timeline.AfterFrame(runtime);
             ++result.frames;
         }
         refresh();
+        timeline.Observe(o);
         result.gameTicks = runtime.clock().scaledTicks - startTicks;
         result.fixedSteps = runtime.clock().fixedStepCount - startFixed;
         FillSummary(runtime, o, options, result);

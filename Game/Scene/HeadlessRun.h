@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,20 @@ struct HeadlessRunResult {
     // and the passengers add (ITaxiSide::AddRunSummary, IPassengerMediator::AddRunSummary: a
     // "passengers" group). Every value is read from the run's own state at its end.
     nlohmann::ordered_json summary;
+
+    // The run over time, on its driving clock: scaled game time spent in the Game phase (no
+    // count-down, pause, continue offer or rest). Kept apart from `summary`, outside the state hash.
+    struct Crash {
+        double drivingSeconds = 0.0;
+        float x = 0.0f, z = 0.0f;  // the taxi's world position in the frame of the crash
+    };
+    struct Timeline {
+        // Driving time up to the run's end: the crash that ends it, or the run's limit.
+        double drivingSeconds = 0.0;
+        // (driving seconds, stage level): the level when driving starts, then each change.
+        std::vector<std::pair<double, int>> stageLevels;
+        std::vector<Crash> crashes;
+    } timeline;
 };
 
 // Without a limit: a bot run ends at the result (at most 30 minutes of game time), any other

@@ -81,6 +81,19 @@ Color Image::At(int x, int y) const {
     return {px_[i], px_[i + 1], px_[i + 2], px_[i + 3]};
 }
 
+void Image::Paste(const Image& source, int x, int y) {
+    for (int sy = 0; sy < source.height_; ++sy) {
+        const int ty = y + sy;
+        if (ty < 0 || ty >= height_) continue;
+        for (int sx = 0; sx < source.width_; ++sx) {
+            const int tx = x + sx;
+            if (tx < 0 || tx >= width_) continue;
+            const std::size_t from = (std::size_t(sy) * source.width_ + sx) * 4, to = (std::size_t(ty) * width_ + tx) * 4;
+            std::copy(source.px_.begin() + from, source.px_.begin() + from + 4, px_.begin() + to);
+        }
+    }
+}
+
 void Image::Blend(int x, int y, Color c, float coverage) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const float a = Clamp01(coverage) * (c.a / 255.0f);

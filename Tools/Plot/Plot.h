@@ -63,6 +63,9 @@ public:
                Align align = Align::Left);
     float TextWidth(const Font* font, std::string_view utf8, float pixelHeight) const;
 
+    // Copies `source` with its top left at (x, y), clipped to this image (no blending).
+    void Paste(const Image& source, int x, int y);
+
     // False with *error set when the file cannot be written.
     bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;
 

@@ -2,28 +2,18 @@
 # Draws the passengers' clothes: one small PNG per look, worn on every face of the torso and the
 # legs of a figure (top two thirds shirt or jacket, bottom third trousers). Normal_0..3 are the
 # ordinary riders, Big_0..1 the big ones. Run from this folder: ./make-textures.py
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../Tools/TemplateGen"))
+import pngwrite  # noqa: E402
 
 SIZE = 32
 
 
 def write_png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            r, g, b = pixel(x, y)
-            rows += bytes((r, g, b, 255))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
+    # pixel(x, y) takes whole pixel coordinates and gives an opaque colour
+    pngwrite.write_png(path, w, h, lambda x, y: (*pixel(int(x), int(y)), 255))
 
 
 def hexrgb(s):

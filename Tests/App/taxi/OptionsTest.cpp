@@ -17,6 +17,9 @@ TEST(Options, GoodArguments) {
     EXPECT_EQ(r.options.dataDir, "/tmp/x");
     EXPECT_EQ(r.options.ads, "fail");
     EXPECT_EQ(ParseOptions({}).options.ads, "") << "the default depends on the mode of the run";
+    auto set = ParseOptions({"--set", "PlayerSettings.maxSpeed=28", "--set", "StageLevelMaster.param[0].spawnRate=0.4"});
+    ASSERT_EQ(set.error, "");
+    EXPECT_EQ(set.options.settings, (std::vector<std::string>{"PlayerSettings.maxSpeed=28", "StageLevelMaster.param[0].spawnRate=0.4"}));
 }
 
 TEST(Options, BadArgumentsAreNamed) {
@@ -35,6 +38,9 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--summary", ""}, "--summary wants a file name or -"},
         {{"--ads"}, "--ads needs a value"},
         {{"--ads", "sometimes"}, "'sometimes'"},
+        {{"--set"}, "--set needs a value"},
+        {{"--set", "PlayerSettings.maxSpeed"}, "--set wants Asset.field=value, got 'PlayerSettings.maxSpeed'"},
+        {{"--replay", "r.txt", "--set", "PlayerSettings.maxSpeed=28"}, "the recording names its settings"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);
