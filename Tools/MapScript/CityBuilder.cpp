@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kCols = 21;
 constexpr float kCell = 3.0f;
-constexpr float kLaneEndBeyondAvenue = 19.0f;
+// How far before an avenue's centre a lane's stop line lies, and where the lane begins.
+constexpr float kFirstStopLineBack = 17.0f, kStopLineBack = 9.0f;
+constexpr float kLaneEndBeyondAvenue = kFirstStopLineBack + 10.0f;
 
 int Rows(const Layout& l) { return static_cast<int>(l.grid.size()); }
 float CellX(int j) { return -static_cast<float>(kCols / 2) * kCell + kCell * static_cast<float>(j); }
@@ -515,8 +517,8 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
         json laneNode = Node("Lane" + id);
         for (int e = 0; e < 2; ++e) {
             const bool plusX = e == 0;  // the +x end is listed first
-            // The ends lie 19 units beyond the outer avenues: a vehicle shows up a couple of
-            // seconds before the first crossing it reaches.
+            // The ends lie 10 units beyond the first stop line, so a vehicle waiting there for
+            // green leaves room for the next one to come in behind it.
             json edge = Trigger(plusX ? "EdgeRight" : "EdgeLeft", "Untagged", PhysicsLayers::LaneTrigger,
                                 plusX ? maxAve + kLaneEndBeyondAvenue : minAve - kLaneEndBeyondAvenue, 1.0f, lane.z, 2.0f,
                                 3.0f, 2.0f);
@@ -536,8 +538,12 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
         laneDatas.push_back({{"edgePoints", json::array({"/Lanes/Lane" + id + "/EdgeRight", "/Lanes/Lane" + id + "/EdgeLeft"})},
                              {"dir", lane.west ? "Left" : "Right"},
                              {"trafficLight", "/TrafficLights/Light" + id}});
+        // A lane's vehicles wait for red well back from the first avenue they reach, so a queue
+        // let go at green comes to the far avenue a few seconds later; at the other avenues
+        // the stop line lies just before the zebra crossing.
         for (std::size_t a = 0; a < layout.avenues.size(); ++a) {
-            const float x = layout.avenues[a] + (lane.west ? 9.0f : -9.0f);
+            const float back = layout.avenues[a] == xa ? kFirstStopLineBack : kStopLineBack;
+            const float x = layout.avenues[a] + (lane.west ? back : -back);
             AddChild(stopLines, Trigger("StopLine" + id + "_" + std::to_string(a), std::string(GameSceneTagList::StopLine),
                                         PhysicsLayers::LaneTrigger, x, 1.0f, lane.z, 3.0f, 3.0f, 3.0f));
         }

@@ -102,7 +102,7 @@ TEST(ObstacleSpawn, ALevelPastTheTableAddsTwoToTheSpeedEachTime) {
     EXPECT_FLOAT_EQ(w.manager->LevelInfo().SpawnRate(), levels[3].spawnRate);
 }
 
-// Lane 0 runs west from x = 28 at z = 112.5; its first stop line lies at x = 18 (before the
+// Lane 0 runs west from x = 36 at z = 112.5; its first stop line lies at x = 26 (well before the
 // crossing at x = 9).
 TEST(ObstacleSpawn, CarsHoldAtTheStopLineOnRedAndPoliceCarsDriveThrough) {
     struct Case {
@@ -127,7 +127,7 @@ TEST(ObstacleSpawn, CarsHoldAtTheStopLineOnRedAndPoliceCarsDriveThrough) {
             ASSERT_TRUE(handle);
             EXPECT_TRUE(v->IsStopLine());
             EXPECT_FALSE(v->IsInterSection());
-            EXPECT_NEAR(v->transform()->position().x, 18.0f, 1.5f + v->BodyLength() * 0.5f);
+            EXPECT_NEAR(v->transform()->position().x, 26.0f, 1.5f + v->BodyLength() * 0.5f);
             EXPECT_LT(Engine::Magnitude(v->Rb()->velocity()), 0.01f);
             // Green again: it drives on and is removed at the lane's far end.
             w.AllLights(LightType::Blue);
