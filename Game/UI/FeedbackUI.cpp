@@ -8,6 +8,7 @@
 #include "Engine/Animation/AnimatorController.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Screen.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Tween/Tween.h"
@@ -15,6 +16,7 @@
 #include "Engine/UI/Text.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Settings/GameSettings.h"
+#include "Game/UI/DigitText.h"
 
 namespace Mirth::Game {
 
@@ -119,7 +121,29 @@ size_t FloatingUIPool::StoredCount() const {
 void PlaceAtScreenPointOf(FloatingUI* ui, const Engine::Vector3& worldPos) {
     Engine::Vector2 screen;
     if (!ui || !ScreenPointOf(worldPos, screen)) return;
-    Engine::UI::EnsureRect(ui->gameObject())->SetScreenPosition(screen);
+    auto* rect = Engine::UI::EnsureRect(ui->gameObject());
+    rect->SetScreenPosition(screen);
+    // A point near the screen's edge would cut the number off: the drawn number is kept inside
+    // the safe area.
+    auto* value = dynamic_cast<DigitText*>(ui->valueText);
+    if (!value || !value->DrawsFromSheet()) return;
+    auto* valueRect = value->rectTransform();
+    const float units = valueRect->rect().width;
+    if (units <= 0.0f) return;
+    const Engine::Rect box = valueRect->ScreenRect();
+    const float toScreen = box.width / units;
+    const float halfW = 0.5f * value->SheetWidth() * toScreen;
+    const float halfH = 0.5f * static_cast<float>(value->fontSize()) * toScreen;
+    const Engine::Vector2 centre{box.x + box.width * 0.5f, box.y + box.height * 0.5f};
+    const Engine::Rect safe = Engine::Screen::safeArea();
+    Engine::Vector2 shift{0.0f, 0.0f};
+    if (2.0f * halfW <= safe.width) {
+        shift.x = std::max(0.0f, safe.x + halfW - centre.x) - std::max(0.0f, centre.x + halfW - (safe.x + safe.width));
+    }
+    if (2.0f * halfH <= safe.height) {
+        shift.y = std::max(0.0f, safe.y + halfH - centre.y) - std::max(0.0f, centre.y + halfH - (safe.y + safe.height));
+    }
+    if (shift.x != 0.0f || shift.y != 0.0f) rect->SetScreenPosition(screen + shift);
 }
 
 // ---- coin labels of a delivery ----
@@ -329,6 +353,11 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
               float length = glm::length(away);
               if (length < 1e-3f) away = {0.7071f, -0.7071f}, length = 1.0f;
               if (length < gap) screen = centre + away / length * gap;
+              // and inside the safe area, where the taxi drives near the screen's edge
+              const Engine::Rect safe = Engine::Screen::safeArea();
+              const float half = 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
+              if (2.0f * half < safe.width) screen.x = std::clamp(screen.x, safe.x + half, safe.x + safe.width - half);
+              if (2.0f * half < safe.height) screen.y = std::clamp(screen.y, safe.y + half, safe.y + safe.height - half);
               rect->SetScreenPosition(screen);
           }),
           this);

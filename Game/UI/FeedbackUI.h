@@ -67,7 +67,8 @@ private:
     Engine::Handle<FloatingUI> templateLabel_;
 };
 
-// Moves a label to the main camera's screen point of a world position (screen x, y, 0).
+// Moves a label to the main camera's screen point of a world position (screen x, y, 0), shifted
+// just enough to keep a number drawn from the number sheet inside the safe area.
 void PlaceAtScreenPointOf(FloatingUI* ui, const Engine::Vector3& worldPos);
 
 class GetScoreUIManager : public Engine::Component, public IGetScoreUIManager {

@@ -6,6 +6,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Engine/UI/UITemplates.h"
 #include "Game/Map/StopTutorialEvent.h"
+#include "Game/UI/DigitText.h"
 #include "Game/UI/FeedbackUI.h"
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
@@ -29,6 +30,7 @@ void RegisterGameUIComponents() {
     TemplateRegistry::Register<ContinueUI>(ContinueUI::TypeFullName);
     TemplateRegistry::Register<GameEndUI>(GameEndUI::TypeFullName);
     TemplateRegistry::Register<BrakeButtonUi>(BrakeButtonUi::TypeFullName);
+    TemplateRegistry::Register<DigitText>(DigitText::TypeFullName);
     TemplateRegistry::Register<FloatingUI>(FloatingUI::TypeFullName);
     TemplateRegistry::Register<GetScoreUIManager>(GetScoreUIManager::TypeFullName);
     TemplateRegistry::Register<PenaltyUI>(PenaltyUI::TypeFullName);

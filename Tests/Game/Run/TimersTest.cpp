@@ -19,6 +19,7 @@
 #include "Game/Run/RunComponents.h"
 #include "Game/Run/StageTimeChanger.h"
 #include "Game/Settings/GameSettings.h"
+#include "Game/UI/GameUIComponents.h"
 
 using namespace Mirth::Game;
 using Engine::Rx::Unit;
@@ -194,6 +195,8 @@ protected:
     void SetUp() override {
         RunClockTest::SetUp();
         RegisterRunComponents();
+        // The panel is a piece of the game canvas: its digits are the canvas's number texts.
+        RegisterGameUIComponents();
         Mirth::Common::Sound::SoundManager::CreateInstance();
         std::string error;
         panel = Engine::Templates::Instantiate(std::string_view("Templates/UI/CountDown"), nullptr, &error);

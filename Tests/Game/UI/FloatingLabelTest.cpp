@@ -1,5 +1,5 @@
 // The floating labels' pool on the real label template (rent, reuse, growth, a label destroyed
-// while out), and the panels' texts taken from the text table.
+// while out, the rise and fade of every showing), and the panels' texts taken from the text table.
 #include <gtest/gtest.h>
 
 #include "Engine/Core/GameObject.h"
@@ -68,6 +68,24 @@ TEST_F(FloatingLabelTest, ALabelDestroyedWhileOutIsReplacedByANewOne) {
     EXPECT_TRUE(b->gameObject()->activeInHierarchy());
     pool.Return(nullptr);  // what a destroyed label's handle yields
     EXPECT_EQ(pool.StoredCount(), 0u);
+}
+
+TEST_F(FloatingLabelTest, CoinLabelsRiseAndFadeOutEveryTimeTheyAreShown) {
+    FloatingUIPool pool(label, parent);
+    for (int shown = 0; shown < 2; ++shown) {
+        FloatingUI* ui = pool.Rent();
+        ASSERT_TRUE(ui && ui->Animator()) << "the coin label has its animator";
+        Engine::Transform* value = ui->valueText->transform();
+        rt.RunFrames(1);
+        const float startY = value->localPosition().y;
+        EXPECT_LT(startY, 10.0f) << "each showing starts low";
+        rt.RunFrames(30);
+        EXPECT_GT(value->localPosition().y, startY + 20.0f);
+        EXPECT_EQ(ui->valueText->color().a, 1.0f);
+        rt.RunFrames(28);  // near the end of the label's two seconds
+        EXPECT_LT(ui->valueText->color().a, 0.3f);
+        pool.Return(ui);
+    }
 }
 
 TEST(PanelTexts, TheCanvasLabelsComeFromTheTextTable) {

@@ -1,5 +1,5 @@
 // Renders the game canvas's states offscreen for a look at the layout:
-//   game-canvas-shot <countdown|drive|feedback|pause|continue|ad|result> out.png
+//   game-canvas-shot <countdown|drive|feedback|stophint|movehint|pause|continue|ad|result> out.png
 // The game scene is the app's (real taxi on the city when this build has them, real canvas);
 // a crash is made with a box across the road, and the panels are pressed by object path.
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "Game/UI/GamePanels.h"
 #include "Game/UI/GameSceneCanvas.h"
 #include "Game/UI/HeaderView.h"
+#include "Game/UI/TutorialUI.h"
 
 using namespace Mirth::Game;
 using Phase = GameSceneEnums::Phase;
@@ -45,7 +46,7 @@ void Crash(const GameSceneObjects& o) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <countdown|drive|feedback|pause|continue|ad|result> out.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <countdown|drive|feedback|stophint|movehint|pause|continue|ad|result> out.png\n", argv[0]);
         return 2;
     }
     const std::string state = argv[1];
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
             c->PenaltyUI().ShowPenalty(o.taxi->CharacterTransform(), 10);
             c->Header().PlayPenaltyAnimation(0.0f);
         }
+        if (state == "stophint" && rt.clock().frameCount == drivingSince + 20 && c->stopTutorialUI) {
+            c->stopTutorialUI->SetUi();
+        }
+        if (state == "movehint" && rt.clock().frameCount == drivingSince + 20 && c->moveTutorialUI) {
+            c->moveTutorialUI->SetUi();
+        }
         if (state == "pause" && info.Phase().Value() == Phase::Game) {
             c->headerView->pauseButton->Click();
         }
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
     if (state == "drive") frames = 200;
     if (state == "pause") frames = 200;
     if (state == "feedback") frames = 172;
+    if (state == "stophint" || state == "movehint") frames = 190;
     if (state == "continue") frames = 215;
     if (state == "ad") frames = 225;
     if (state == "result") frames = 320;

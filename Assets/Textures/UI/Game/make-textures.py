@@ -1,31 +1,13 @@
 #!/usr/bin/env python3
 # Draws the game canvas's sprites (white shapes that the UI tints, the coin and passenger icons,
-# the taxi checker strip) as small antialiased PNGs. Run from this folder: ./make-textures.py
+# the taxi checker strip, the count sign's digits, the number sheet and the endless-run mark) as
+# small antialiased PNGs. Run from this folder: ./make-textures.py
 import math
-import struct
-import zlib
+import os
+import sys
 
-
-def write_png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            r, g, b, a = pixel(x + 0.5, y + 0.5)
-            rows += bytes((clamp(r), clamp(g), clamp(b), clamp(a)))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
-
-
-def clamp(v):
-    return max(0, min(255, int(round(v))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../Tools/TemplateGen"))
+from pngwrite import write_png  # noqa: E402
 
 
 def cover(d):
@@ -147,3 +129,67 @@ def digit_texture(n, w=96, h=144):
 
 for digit in range(10):
     digit_texture(digit)
+
+
+# ---- the canvas's number sheet: "0123456789+-/" in rounded strokes, one cell a glyph ----
+# The top row is the glyph (white, tinted by the label's colour), the bottom row the same glyph
+# grown by an outline (white, drawn first in the outline colour), so neighbouring glyphs share
+# one outline. Cells are SHEET_CELL_W x SHEET_CELL_H; the code reads the cell size from the sheet.
+
+SHEET_GLYPHS = "0123456789+-/"
+SHEET_CELL_W, SHEET_CELL_H = 72, 96
+SHEET_STROKES = dict(DIGIT_STROKES)
+SHEET_STROKES["+"] = [[(0.5, 0.5), (0.5, 1.1)], [(0.2, 0.8), (0.8, 0.8)]]
+SHEET_STROKES["-"] = [[(0.22, 0.8), (0.78, 0.8)]]
+SHEET_STROKES["/"] = [[(0.78, 0.14), (0.22, 1.36)]]
+
+
+def sheet_pixel_coverage(strokes, x, y, half, outline):
+    d = min(segment_distance(x, y, *line[i], *line[i + 1]) for line in strokes for i in range(len(line) - 1))
+    return cover(d - half), cover(d - half - outline)
+
+
+def number_sheet():
+    cells = len(SHEET_GLYPHS)
+    w, h = SHEET_CELL_W * cells, SHEET_CELL_H * 2
+    # the 1 x 1.5 stroke box, a little widened, fills 66 px of the cell's height, centred
+    scale, widen = 44.0, 1.15
+    half, outline = 0.14 * scale, 5.0
+    box_w, box_h = 1.0 * scale * widen, 1.5 * scale
+    strokes = {}
+    for i, g in enumerate(SHEET_GLYPHS):
+        ox = i * SHEET_CELL_W + (SHEET_CELL_W - box_w) / 2
+        oy = (SHEET_CELL_H - box_h) / 2
+        strokes[g] = [[(ox + px * scale * widen, oy + py * scale) for px, py in line] for line in SHEET_STROKES[
+            int(g) if g.isdigit() else g]]
+
+    def pixel(x, y):
+        row = 0 if y < SHEET_CELL_H else 1
+        g = SHEET_GLYPHS[min(cells - 1, int(x // SHEET_CELL_W))]
+        fill, grown = sheet_pixel_coverage(strokes[g], x, y - row * SHEET_CELL_H, half, outline)
+        return (255, 255, 255, 255 * (fill if row == 0 else grown))
+
+    write_png("NumberSheet.png", w, h, pixel)
+
+
+number_sheet()
+
+
+def infinity_texture(w=96, h=56):
+    # the endless-run mark: a lemniscate of Bernoulli drawn as one rounded stroke
+    cx, cy, a = w / 2, h / 2, w * 0.36
+    line = []
+    for i in range(97):
+        t = 2 * math.pi * i / 96
+        d = 1 + math.sin(t) ** 2
+        line.append((cx + a * math.cos(t) / d, cy + a * math.sin(t) * math.cos(t) / d * 1.25))
+    half = 5.5
+
+    def pixel(x, y):
+        d = min(segment_distance(x, y, *line[i], *line[i + 1]) for i in range(len(line) - 1))
+        return (255, 255, 255, 255 * cover(d - half))
+
+    write_png("Infinity.png", w, h, pixel)
+
+
+infinity_texture()
