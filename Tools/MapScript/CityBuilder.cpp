@@ -8,6 +8,7 @@
 
 #include "Engine/Core/Runtime.h"
 #include "Engine/Templates/Templates.h"
+#include "Game/Camera/CameraController.h"
 #include "Game/Map/MapComponents.h"
 #include "Game/Traffic/ObstacleManager.h"
 #include "Game/Map/MapScript.h"
@@ -23,11 +24,15 @@ using Game::GameSceneTagList;
 
 namespace {
 
-constexpr int kRows = 70, kCols = 21;
+constexpr int kCols = 21;
 constexpr float kCell = 3.0f;
+// How far before an avenue's centre a lane's stop line lies, and where the lane begins.
+constexpr float kFirstStopLineBack = 17.0f, kStopLineBack = 9.0f;
+constexpr float kLaneEndBeyondAvenue = kFirstStopLineBack + 10.0f;
 
+int Rows(const Layout& l) { return static_cast<int>(l.grid.size()); }
 float CellX(int j) { return -static_cast<float>(kCols / 2) * kCell + kCell * static_cast<float>(j); }
-float CellZ(int i) { return static_cast<float>(kRows / 2) * kCell - kCell * static_cast<float>(i); }
+float CellZ(const Layout& l, int i) { return GridTop(l) - kCell * static_cast<float>(i); }
 
 // Deterministic scenery draws (the layout's seed; independent of the engine's streams).
 struct Rng {
@@ -166,13 +171,16 @@ bool BuildPanels(const Layout& layout, json& panelsNode, std::vector<std::string
         return false;
     }
     auto* script = tool->GetComponent<Game::MapScript>();
-    if (!script || script->tateLength != kRows || script->yokoLength != kCols) {
-        errors.push_back("Templates/Map/MapTool needs a MapScript of 70 rows by 21 columns");
+    if (!script || script->yokoLength != kCols) {
+        errors.push_back("Templates/Map/MapTool needs a MapScript of 21 columns");
         return false;
     }
+    // As a designer would: set the tool's row count to the layout's, then lay the grid out.
+    const int rows = Rows(layout);
+    script->tateLength = rows;
     script->GenerateMap();
     script->CursorReset();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < kCols; ++j) {
             // Walk the cursor there the way a designer would.
             while (script->cursorYoko < j) script->Move(Game::MapScript::Direction::Right);
@@ -193,8 +201,10 @@ bool BuildPanels(const Layout& layout, json& panelsNode, std::vector<std::string
             for (int t = TurnsFor(k, ps->model); t > 0; --t) script->Rotate();
         }
     }
-    // Save the grid: one node per panel, as the tool left it.
-    for (int i = 0; i < kRows; ++i) {
+    // Save the grid: one node per panel, as the tool left it, moved along z so that the far row
+    // lies at the layout's gridtop (the tool centres the grid on z = 0).
+    const float shiftZ = GridTop(layout) - static_cast<float>(rows / 2) * kCell;
+    for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < kCols; ++j) {
             Engine::GameObject* panel = script->panels[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
             auto* ps = panel->GetComponent<Game::MapPanelScript>();
@@ -202,7 +212,7 @@ bool BuildPanels(const Layout& layout, json& panelsNode, std::vector<std::string
             Engine::Vector3 e = ps->model->localEulerAngles();
             Engine::Vector3 s = ps->model->localScale();
             json n = Node(panel->name());
-            Transform(n, p.x, p.y, p.z);
+            Transform(n, p.x, p.y, p.z + shiftZ);
             AddComponent(n, {{"type", "Mirth.Game.MapPanelScript"},
                              {"panels", "DataAsset/Map/MapPanels"},
                              {"model", "Model"},
@@ -230,17 +240,18 @@ struct Rect {
 
 // Splits the building cells into rectangles (row-major greedy).
 std::vector<Rect> BlockRects(const std::vector<std::string>& grid) {
-    std::vector<std::vector<bool>> used(kRows, std::vector<bool>(kCols, false));
+    const int rows = static_cast<int>(grid.size());
+    std::vector<std::vector<bool>> used(static_cast<std::size_t>(rows), std::vector<bool>(kCols, false));
     std::vector<Rect> out;
     auto free = [&](int i, int j) { return grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] == '#' && !used[i][j]; };
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < rows; ++i)
         for (int j = 0; j < kCols; ++j) {
             if (!free(i, j)) continue;
             int j1 = j;
             while (j1 + 1 < kCols && free(i, j1 + 1)) ++j1;
             int i1 = i;
             for (;;) {
-                if (i1 + 1 >= kRows) break;
+                if (i1 + 1 >= rows) break;
                 bool row = true;
                 for (int c = j; c <= j1; ++c) row = row && free(i1 + 1, c);
                 if (!row) break;
@@ -258,6 +269,55 @@ struct Building {
     unsigned colour;
     bool southOnStreet;
 };
+
+// The points the taxi drives through: the check-point loop, the roll-in to check point 1 and the
+// rest routes, every 1.5 units.
+std::vector<XZ> RoutePoints(const Layout& l) {
+    std::vector<XZ> out;
+    auto segment = [&](XZ a, XZ b) {
+        const float len = std::hypot(b.x - a.x, b.z - a.z);
+        const int n = std::max(1, static_cast<int>(len / 1.5f));
+        for (int k = 0; k <= n; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(n);
+            out.push_back({a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t});
+        }
+    };
+    const auto& cps = l.checkPoints;
+    for (std::size_t i = 0; i < cps.size(); ++i) segment(cps[i], cps[(i + 1) % cps.size()]);
+    if (cps.size() > 1) segment({cps[1].x, -80.0f}, cps[1]);
+    for (const auto* route : {&l.gotoGS, &l.returnGS})
+        for (std::size_t i = 1; i < route->size(); ++i) segment((*route)[i - 1], (*route)[i]);
+    return out;
+}
+
+// The tallest a building may be without hiding the taxi (down to the road, with half a taxi's
+// length to spare) from the diagonal camera, which follows the taxi from its settings' x and
+// height, 200 units back in z.
+float HeightKeepingRouteInView(const std::vector<XZ>& route, const Building& b) {
+    const Game::CameraController::DiagonalCameraSettings camera;
+    constexpr float followDepth = 200.0f, spare = 2.0f;
+    float cap = 1e9f;
+    for (const XZ& p : route) {
+        const float hx = camera.InitPosition.x - p.x, hz = -followDepth;
+        const float run = std::hypot(hx, hz);
+        const float dx = hx / run, dz = hz / run, slope = camera.InitPosition.y / run;
+        // Where the sight line, walked back from the taxi towards the camera, enters the footprint.
+        float s0 = 0.0f, s1 = 1e9f;
+        auto slab = [&](float from, float dir, float lo, float hi) {
+            if (std::fabs(dir) < 1e-6f) {
+                if (from < lo || from > hi) s0 = 1e9f;
+                return;
+            }
+            float a = (lo - from) / dir, c = (hi - from) / dir;
+            if (a > c) std::swap(a, c);
+            s0 = std::max(s0, a), s1 = std::min(s1, c);
+        };
+        slab(p.x, dx, b.x0, b.x1);
+        slab(p.z, dz, b.z0, b.z1);
+        if (s0 <= s1) cap = std::min(cap, slope * std::max(0.0f, s0 - spare));
+    }
+    return cap;
+}
 
 void AddBuilding(json& parent, json& night, const std::string& name, const Building& b, Rng& rng) {
     const float w = b.x1 - b.x0, d = b.z1 - b.z0, cx = (b.x0 + b.x1) / 2, cz = (b.z0 + b.z1) / 2;
@@ -354,8 +414,8 @@ void AddTree(json& trees, int k, float x, float z, Rng& rng) {
 
 char CellAt(const Layout& l, float x, float z) {
     int j = static_cast<int>(std::lround((x - CellX(0)) / kCell));
-    int i = static_cast<int>(std::lround((CellZ(0) - z) / kCell));
-    if (i < 0 || i >= kRows || j < 0 || j >= kCols) return ' ';
+    int i = static_cast<int>(std::lround((CellZ(l, 0) - z) / kCell));
+    if (i < 0 || i >= Rows(l) || j < 0 || j >= kCols) return ' ';
     return l.grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
 }
 
@@ -378,11 +438,14 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     json ground = Node("Ground");
     ground["tag"] = GameSceneTagList::Ground;
     ground["layer"] = PhysicsLayers::Ground;
-    Transform(ground, 0.0f, -0.5f, 0.0f);
-    AddComponent(ground, {{"type", "BoxCollider"}, {"size", Vec(100, 1, 240)}, {"friction", 0.0f}});
+    // It reaches 40 units past both ends of the grid: the taxi rolls in from z = -80.
+    const float gridTop = GridTop(layout), gridBottom = CellZ(layout, Rows(layout) - 1);
+    const float groundLength = gridTop - gridBottom + 80.0f;
+    Transform(ground, 0.0f, -0.5f, (gridTop + gridBottom) / 2);
+    AddComponent(ground, {{"type", "BoxCollider"}, {"size", Vec(100, 1, groundLength)}, {"friction", 0.0f}});
     json outskirts = Mesh("Outskirts", "Plane", "Materials/Map/Outskirts");
-    Transform(outskirts, 0.0f, 0.3f, 40.0f);
-    Scale(outskirts, 30.0f, 1.0f, 44.0f);
+    Transform(outskirts, 0.0f, 0.3f, 0.0f);
+    Scale(outskirts, 30.0f, 1.0f, (groundLength + 200.0f) / 10.0f);
     AddChild(ground, std::move(outskirts));
 
     // Route.
@@ -454,8 +517,11 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
         json laneNode = Node("Lane" + id);
         for (int e = 0; e < 2; ++e) {
             const bool plusX = e == 0;  // the +x end is listed first
+            // The ends lie 10 units beyond the first stop line, so a vehicle waiting there for
+            // green leaves room for the next one to come in behind it.
             json edge = Trigger(plusX ? "EdgeRight" : "EdgeLeft", "Untagged", PhysicsLayers::LaneTrigger,
-                                plusX ? 37.0f : -37.0f, 1.0f, lane.z, 2.0f, 3.0f, 2.0f);
+                                plusX ? maxAve + kLaneEndBeyondAvenue : minAve - kLaneEndBeyondAvenue, 1.0f, lane.z, 2.0f,
+                                3.0f, 2.0f);
             AddComponent(edge, {{"type", "Mirth.Game.LaneEdgePoint"}, {"isStart", plusX == lane.west}});
             AddChild(laneNode, std::move(edge));
         }
@@ -472,8 +538,12 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
         laneDatas.push_back({{"edgePoints", json::array({"/Lanes/Lane" + id + "/EdgeRight", "/Lanes/Lane" + id + "/EdgeLeft"})},
                              {"dir", lane.west ? "Left" : "Right"},
                              {"trafficLight", "/TrafficLights/Light" + id}});
+        // A lane's vehicles wait for red well back from the first avenue they reach, so a queue
+        // let go at green comes to the far avenue a few seconds later; at the other avenues
+        // the stop line lies just before the zebra crossing.
         for (std::size_t a = 0; a < layout.avenues.size(); ++a) {
-            const float x = layout.avenues[a] + (lane.west ? 9.0f : -9.0f);
+            const float back = layout.avenues[a] == xa ? kFirstStopLineBack : kStopLineBack;
+            const float x = layout.avenues[a] + (lane.west ? back : -back);
             AddChild(stopLines, Trigger("StopLine" + id + "_" + std::to_string(a), std::string(GameSceneTagList::StopLine),
                                         PhysicsLayers::LaneTrigger, x, 1.0f, lane.z, 3.0f, 3.0f, 3.0f));
         }
@@ -497,6 +567,7 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
         shopInfos[s]["eveningNightTexture"] = "Textures/Map/Sign" + shopList[s].name + "Evening";
         shopInfos[s]["renderers"] = json::array();
     }
+    const std::vector<XZ> routePoints = RoutePoints(layout);
     int buildingNo = 0, signNo = 0;
     for (const Rect& r : BlockRects(layout.grid)) {
         // Lots of 2 or 3 cells along the longer side.
@@ -513,14 +584,19 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
             Building b;
             b.x0 = CellX(lot.j0) - 1.5f + 0.9f;
             b.x1 = CellX(lot.j1) + 1.5f - 0.9f;
-            b.z0 = CellZ(lot.i1) - 1.5f + 0.9f;
-            b.z1 = CellZ(lot.i0) + 1.5f - 0.9f;
+            b.z0 = CellZ(layout, lot.i1) - 1.5f + 0.9f;
+            b.z1 = CellZ(layout, lot.i0) + 1.5f - 0.9f;
             const float cx = (b.x0 + b.x1) / 2, cz = (b.z0 + b.z1) / 2;
-            // Taller towards the middle of downtown.
-            const float central = std::max(0.0f, 1.0f - (std::fabs(cx) / 35.0f + std::fabs(cz - 30.0f) / 90.0f));
-            b.h = std::round(rng.Range(4.0f, 8.0f) + central * rng.Range(3.0f, 11.0f));
+            // Taller towards the middle of downtown; low east of the +x avenue, which stands between
+            // the diagonal camera and the road the taxi drives up.
+            const float middleZ = (gridTop + gridBottom) / 2 + 30.0f;
+            const float central = std::max(0.0f, 1.0f - (std::fabs(cx) / 35.0f + std::fabs(cz - middleZ) / 110.0f));
+            const bool eastOfAvenues = !layout.avenues.empty() && b.x0 > maxAve + 4.0f;
+            b.h = std::round(rng.Range(4.0f, 8.0f) + (eastOfAvenues ? 0.0f : central * rng.Range(3.0f, 11.0f)));
+            // Never in front of the taxi: lower a building that would hide a stretch of its route.
+            b.h = std::max(2.5f, std::min(b.h, std::floor(HeightKeepingRouteInView(routePoints, b))));
             b.colour = kBuildingColours[rng.Int(static_cast<int>(std::size(kBuildingColours)))];
-            b.southOnStreet = IsRoad(CellAt(layout, cx, CellZ(lot.i1) - kCell));
+            b.southOnStreet = IsRoad(CellAt(layout, cx, CellZ(layout, lot.i1) - kCell));
             AddBuilding(buildings, night, "Building" + std::to_string(buildingNo), b, rng);
             if (b.southOnStreet && b.x1 - b.x0 >= 4.0f && signNo < static_cast<int>(shopList.size()) * 2 && rng.Int(2) == 0) {
                 const std::size_t kind = static_cast<std::size_t>(signNo) % shopList.size();
@@ -543,16 +619,16 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     int lampNo = 0;
     for (float xa : layout.avenues)
         for (float side : {-1.0f, 1.0f})
-            for (float z = -99.0f; z <= 104.0f; z += 12.0f) {
+            for (float z = gridBottom; z <= gridTop - 1.0f; z += 12.0f) {
                 const float x = xa + side * 5.3f;
                 char c = CellAt(layout, x, z);
                 if (c == '#' || c == 'p' || c == 'g') AddLamp(lamps, night, lampNo++, x, z);
             }
     int treeNo = 0;
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < Rows(layout); ++i)
         for (int j = 0; j < kCols; ++j)
             if (layout.grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] == 'g' && (i + j) % 2 == 0)
-                AddTree(trees, treeNo++, CellX(j) + rng.Range(-0.6f, 0.6f), CellZ(i) + rng.Range(-0.6f, 0.6f), rng);
+                AddTree(trees, treeNo++, CellX(j) + rng.Range(-0.6f, 0.6f), CellZ(layout, i) + rng.Range(-0.6f, 0.6f), rng);
 
     // The rest stop: a fuel canopy over the lot east of the avenue.
     json station = Node("GasStation");
@@ -583,7 +659,7 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
     json backdrop = Node("Backdrop");
     {
         int k = 0;
-        for (float z = 112.0f; z < 215.0f; z += 12.0f)
+        for (float z = gridTop + 7.0f; z < gridTop + 110.0f; z += 12.0f)
             for (float x = -60.0f; x < 100.0f; x += 11.0f) {
                 if (rng.Int(5) == 0) continue;
                 Building b;
@@ -594,7 +670,7 @@ bool BuildCity(const Layout& layout, const std::string& name, json& out, std::ve
                 b.southOnStreet = false;
                 AddBuilding(backdrop, night, "Far" + std::to_string(k++), b, rng);
             }
-        for (float z = -100.0f; z < 108.0f; z += 11.0f)
+        for (float z = gridBottom - 1.0f; z < gridTop + 3.0f; z += 11.0f)
             for (float side : {-1.0f, 1.0f}) {
                 bool lane = false;
                 for (const auto& l : layout.lanes) lane = lane || std::fabs(l.z - z) < 9.0f;

@@ -1,5 +1,6 @@
 #include "Tools/MapScript/Layout.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -9,7 +10,11 @@ namespace {
 const std::string kCells = "#gp.|-[]^vzx";
 }
 
-bool ParseLayout(const std::string& text, const std::string& name, int rows, int cols, Layout& out,
+float GridTop(const Layout& layout) {
+    return layout.hasGridTop ? layout.gridTop : static_cast<float>(layout.grid.size() / 2) * 3.0f;
+}
+
+bool ParseLayout(const std::string& text, const std::string& name, int cols, Layout& out,
                  std::vector<std::string>& errors) {
     std::istringstream in(text);
     std::string line;
@@ -73,7 +78,15 @@ bool ParseLayout(const std::string& text, const std::string& name, int rows, int
         auto once = [&] {
             if (++seen[key] > 1) fail(key + " given twice");
         };
-        if (key == "seed") {
+        if (key == "gridtop") {
+            once();
+            auto v = nums(1);
+            if (!v.empty()) {
+                if (std::fmod(v[0], 3.0f) != 0.0f) fail("gridtop needs a multiple of 3 (the rows are 3 units apart)");
+                out.hasGridTop = true;
+                out.gridTop = v[0];
+            }
+        } else if (key == "seed") {
             auto v = nums(1);
             if (!v.empty()) out.seed = static_cast<unsigned>(v[0]);
         } else if (key == "checkpoint") {
@@ -130,8 +143,9 @@ bool ParseLayout(const std::string& text, const std::string& name, int rows, int
             fail("unknown item \"" + key + "\"");
         }
     }
-    if (static_cast<int>(out.grid.size()) != rows)
-        errors.push_back(name + ": the grid needs " + std::to_string(rows) + " rows, has " + std::to_string(out.grid.size()));
+    if (out.grid.size() < 2 || static_cast<int>(out.grid.size()) > MaxGridRows)
+        errors.push_back(name + ": the grid needs from 2 to " + std::to_string(MaxGridRows) + " rows, has " +
+                         std::to_string(out.grid.size()));
     for (const char* k : {"turnpoint", "edges", "gotoGS", "returnGS", "spawn", "getoff", "boarding", "stoparea", "dropoff", "tutorial"})
         if (!seen.count(k)) errors.push_back(name + ": missing \"" + std::string(k) + "\"");
     return errors.empty();

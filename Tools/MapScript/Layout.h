@@ -21,7 +21,10 @@ struct LaneLine {
 };
 
 struct Layout {
-    std::vector<std::string> grid;  // rows from the far end (z = 105) down
+    std::vector<std::string> grid;  // rows from the far end down
+    // z of the far row (row 0); unset: where MapScript puts it, (rows div 2) x 3.
+    bool hasGridTop = false;
+    float gridTop = 0.0f;
     unsigned seed = 1;
     std::vector<XZ> checkPoints;
     XZ turnPoint;
@@ -34,8 +37,15 @@ struct Layout {
     std::vector<LaneLine> lanes;
 };
 
-// Parses the text; false with messages ("City.txt:12: ...") in errors.
-bool ParseLayout(const std::string& text, const std::string& name, int rows, int cols, Layout& out,
+// The most rows a grid may have (the grid runs 3 units a row along z).
+constexpr int MaxGridRows = 160;
+
+// z of the grid's far row.
+float GridTop(const Layout& layout);
+
+// Parses the text; false with messages ("City.txt:12: ...") in errors. The grid has `cols`
+// columns and from 2 to MaxGridRows rows.
+bool ParseLayout(const std::string& text, const std::string& name, int cols, Layout& out,
                  std::vector<std::string>& errors);
 
 }  // namespace Mirth::Tools

@@ -63,7 +63,7 @@ int Generate(const fs::path& layoutPath, const fs::path& outPath) {
     }
     Tools::Layout layout;
     std::vector<std::string> errors;
-    Tools::ParseLayout(text, layoutPath.filename().string(), 70, 21, layout, errors);
+    Tools::ParseLayout(text, layoutPath.filename().string(), 21, layout, errors);
     nlohmann::ordered_json tpl;
     if (errors.empty()) Tools::BuildCity(layout, layoutPath.stem().string(), tpl, errors);
     if (!errors.empty()) {

@@ -254,9 +254,10 @@ TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) 
     EXPECT_EQ(c->diagonalGateFit, Engine::GateFitMode::Horizontal);
 
     // The diagonal pose with the asset's sensor and lens shift on a 450 x 800 phone screen: the
-    // taxi (3.9 units long) on either leg of the loop (x = +-20.25), at the z offsets the
-    // following keeps from the camera over a lap, stays inside the view below the header and
-    // is drawn long enough to read.
+    // taxi (3.9 units long) on either leg of the city's loop (x = +-11.25), at the z offsets from
+    // the camera that the following and the holds at the map's edges give it over a lap, stays
+    // inside the view below the header, its length along the road drawn over 6.5 % of the
+    // screen's width (foreshortened; the screenshot test measures its whole yellow patch).
     Engine::ScreenState& screen = Engine::Runtime::Current()->screen();
     screen.width = 450;
     screen.height = 800;
@@ -269,7 +270,7 @@ TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) 
     struct Leg {
         float x, aheadMin, aheadMax;
     };
-    for (const Leg& leg : {Leg{20.25f, 180.0f, 202.0f}, Leg{-20.25f, 184.0f, 196.0f}}) {
+    for (const Leg& leg : {Leg{11.25f, 196.0f, 222.0f}, Leg{-11.25f, 200.0f, 222.0f}}) {
         for (float ahead = leg.aheadMin; ahead <= leg.aheadMax; ahead += 2.0f) {
             const float x = leg.x;
             Engine::Vector3 taxi(x, 0.7f, ahead);
@@ -281,7 +282,7 @@ TEST_F(CameraTest, ShippedCameraTemplateIsTheVerticalPoseWithTheDiagonalSensor) 
             EXPECT_GT(v.y, 0.1f) << x << " " << ahead;
             EXPECT_LT(v.y, 0.8f) << x << " " << ahead << ": under the header";
             float lengthPx = std::hypot((front.x - back.x) * 450.0f, (front.y - back.y) * 800.0f);
-            EXPECT_GT(lengthPx, 0.05f * 450.0f) << x << " " << ahead;
+            EXPECT_GT(lengthPx, 0.065f * 450.0f) << x << " " << ahead;
         }
     }
 }

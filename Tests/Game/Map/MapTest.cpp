@@ -278,10 +278,14 @@ TEST_F(MapTest, ShippedCityPassesTheMapCheck) {
         EXPECT_TRUE(lane.StartPoint() && lane.EndPoint());
         EXPECT_FALSE(lane.StartPoint()->gameObject()->GetComponent<Engine::BoxCollider>()->enabled());
     }
-    // The run starts at (x of check point 1, 0.8, -80) rolling +z: check point 1 is straight ahead.
+    // The run starts at (x of check point 1, 0.8, -80) rolling +z for the 80 units of the
+    // count-down: check point 1 is straight ahead of where the roll ends, on the leg that leaves
+    // check point 0.
+    const Vector3 cp0 = md.CheckPoints()[0]->transform()->position();
     const Vector3 cp1 = md.CheckPoints()[1]->transform()->position();
-    EXPECT_GT(cp1.z, -80.0f);
-    EXPECT_NEAR(cp1.z, 0.0f, 20.0f);
+    EXPECT_GT(cp1.z, 0.0f);
+    EXPECT_GT(cp1.z, cp0.z);
+    EXPECT_EQ(cp1.x, cp0.x);
 }
 
 TEST_F(MapTest, MapCheckNamesWhatIsWrong) {

@@ -102,8 +102,8 @@ TEST(ObstacleSpawn, ALevelPastTheTableAddsTwoToTheSpeedEachTime) {
     EXPECT_FLOAT_EQ(w.manager->LevelInfo().SpawnRate(), levels[3].spawnRate);
 }
 
-// Lane 0 runs west from x = 37 at z = 61.5; its first stop line lies at x = 27 (before the
-// crossing at x = 18).
+// Lane 0 runs west from x = 36 at z = 112.5; its first stop line lies at x = 26 (well before the
+// crossing at x = 9).
 TEST(ObstacleSpawn, CarsHoldAtTheStopLineOnRedAndPoliceCarsDriveThrough) {
     struct Case {
         ObstacleType type;
@@ -127,7 +127,7 @@ TEST(ObstacleSpawn, CarsHoldAtTheStopLineOnRedAndPoliceCarsDriveThrough) {
             ASSERT_TRUE(handle);
             EXPECT_TRUE(v->IsStopLine());
             EXPECT_FALSE(v->IsInterSection());
-            EXPECT_NEAR(v->transform()->position().x, 27.0f, 1.5f + v->BodyLength() * 0.5f);
+            EXPECT_NEAR(v->transform()->position().x, 26.0f, 1.5f + v->BodyLength() * 0.5f);
             EXPECT_LT(Engine::Magnitude(v->Rb()->velocity()), 0.01f);
             // Green again: it drives on and is removed at the lane's far end.
             w.AllLights(LightType::Blue);
@@ -152,9 +152,9 @@ TEST(ObstacleSpawn, AVehicleThatHasEnteredTheCrossingIsNotStoppedByRed) {
     auto vehicles = w.Lane(0).Vehicles();
     ASSERT_FALSE(vehicles.empty());
     ObstacleChracterBase* v = vehicles[0];
-    // Let it reach the first crossing (x = 18) on green, then turn the light red while it is
-    // beyond the first stop line; the second stop line (x = -9) must not hold it either.
-    while (v->transform()->position().x > 17.0f) w.rt.RunFrame();
+    // Let it reach the first crossing (x = 9) on green, then turn the light red while it is
+    // beyond the first stop line; the second stop line (x = 0) must not hold it either.
+    while (v->transform()->position().x > 8.0f) w.rt.RunFrame();
     EXPECT_TRUE(v->IsInterSection());
     w.AllLights(LightType::Red);
     const float x = v->transform()->position().x;
@@ -176,14 +176,20 @@ TEST(ObstacleSpawn, ALaneSpawnsThreeInARowThenSkipsOneAttempt) {
     w.OnlyTypes({ObstacleType::Normal});
     w.LightIntervals(1000.0f, 1.0f, 1.0f);
     w.Build();
-    // A car needs about 9 s for the lane, so none has left before attempt 5.
+    // Cars are counted as they join the lane, so one that has already left its far end counts.
+    int joined = 0, last = 0;
+    auto counting = w.Lane(0).characters.ObserveCountChanged().Subscribe([&](const int& n) {
+        if (n > last) joined += n - last;
+        last = n;
+    });
     const int expected[] = {1, 2, 3, 3, 4};
     double t = 0.0;
     for (int k = 1; k <= 5; ++k) {
         w.Seconds(AfterAttempt(k) - t);
         t = AfterAttempt(k);
-        EXPECT_EQ(w.Lane(0).characters.Count(), static_cast<std::size_t>(expected[k - 1])) << "after attempt " << k;
+        EXPECT_EQ(joined, expected[k - 1]) << "after attempt " << k;
     }
+    counting->Dispose();
 }
 
 TEST(ObstacleSpawn, OnRedOneLaneIsLetInAndTheOthersRetryEveryStepUntilAGreenLaneSpawns) {

@@ -1,6 +1,7 @@
-// The real game scene drawn offscreen on a 450 x 800 phone screen with a notch, played by the bot:
-// the taxi's yellow fills a patch around its projected point that is long enough to read, and
-// the delivery badge stays beside it and the header's coin count sits inside the safe area.
+// The real game scene drawn offscreen on a 450 x 800 phone screen with a notch, played by the bot,
+// in each camera layout: the taxi's yellow fills a patch around its projected point that is at
+// least 8 % of the screen's width long, the delivery badge stays beside it, and the header's
+// coin count sits inside the safe area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "Engine/Render/GLBackend.h"
 #include "Engine/UI/RectTransform.h"
 #include "Game/Scene/GameSceneBuilder.h"
+#include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/HeadlessRun.h"
 
 using namespace Mirth::Game;
@@ -33,9 +35,10 @@ struct Shot {
     }
 };
 
-TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeArea) {
+void CheckLayout(GameSceneCommonInfo::CameraAngle layout) {
     Engine::Audio::UseNullBackend();
     Engine::Runtime rt(Engine::RuntimeSettings{.seed = 1, .screenWidth = W, .screenHeight = H});
+    GameSceneCommonInfo::Instance()->cameraMode = layout;
     Engine::Platform::OffscreenSurface surface;
     if (!surface.Create(W, H)) GTEST_SKIP() << "no offscreen GL context";
     Engine::ScreenState& screen = rt.screen();
@@ -77,7 +80,7 @@ TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeArea)
             }
     ASSERT_GT(count, 0) << "no taxi yellow around (" << cx << ", " << cy << ")";
     const float length = std::hypot(static_cast<float>(maxX - minX), static_cast<float>(maxY - minY));
-    EXPECT_GE(length, 0.075f * W) << "the taxi is drawn " << length << " px long";
+    EXPECT_GE(length, 0.08f * W) << "the taxi is drawn " << length << " px long";
     EXPECT_GE(count, 150) << "yellow pixels of the taxi";
 
     // The delivery badge rides beside the taxi, clear of the yellow patch.
@@ -103,6 +106,16 @@ TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeArea)
         EXPECT_LE(r.x + r.width, screen.safeArea.x + screen.safeArea.width) << path;
         EXPECT_LE(r.y + r.height, screen.safeArea.y + screen.safeArea.height) << path;
     }
+}
+
+TEST(GameScreenshotTest, TheTaxiReadsAtItsPlaceAndTheCoinsStayInsideTheSafeAreaInEveryLayout) {
+    using Angle = GameSceneCommonInfo::CameraAngle;
+    for (Angle layout : {Angle::Diagonal, Angle::Vertical, Angle::Horizontal}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        CheckLayout(layout);
+        if (HasFatalFailure() || IsSkipped()) break;
+    }
+    GameSceneCommonInfo::Instance()->cameraMode = Angle::Diagonal;
 }
 
 }  // namespace

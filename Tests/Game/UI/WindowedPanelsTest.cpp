@@ -57,10 +57,12 @@ struct Sample {
     Rgb rgb;
 };
 // A panel is shown when its body colour is just inside the body's bottom edge and not just below
-// it (the three panels' bodies end at different heights, so each probe names one panel).
+// it (the three panels' bodies end at different heights, so each probe names one panel), at
+// points across the body's width, so a patch of the city in a like colour is not taken for it.
 struct PanelProbe {
-    Sample inside;
-    Point below;
+    static constexpr int Points = 5;
+    Rgb rgb;
+    Point inside[Points], below[Points];
 };
 
 struct Layout {
@@ -92,8 +94,14 @@ Point CentreOf(const std::string& path) {
 
 PanelProbe ProbeOf(const std::string& window) {
     Engine::Rect body = RectOf(window + "Body");
-    const float x = body.x + body.width * 0.15f;
-    return {{ToWindow({x, body.y + 8.0f}), ColourOf(Engine::GameObject::Find(window + "Body"))}, ToWindow({x, body.y - 10.0f})};
+    PanelProbe p;
+    p.rgb = ColourOf(Engine::GameObject::Find(window + "Body"));
+    for (int i = 0; i < PanelProbe::Points; ++i) {
+        const float x = body.x + body.width * (0.15f + 0.7f * static_cast<float>(i) / (PanelProbe::Points - 1));
+        p.inside[i] = ToWindow({x, body.y + 8.0f});
+        p.below[i] = ToWindow({x, body.y - 10.0f});
+    }
+    return p;
 }
 
 // The layout of the app's title and game canvas on a 450 x 800 screen, headless.
@@ -236,7 +244,11 @@ struct Picture {
         Rgb c = At(s.at);
         return std::abs(c.r - s.rgb.r) <= 16 && std::abs(c.g - s.rgb.g) <= 16 && std::abs(c.b - s.rgb.b) <= 16;
     }
-    bool Shows(const PanelProbe& p) const { return Shows(p.inside) && !Shows(Sample{p.below, p.inside.rgb}); }
+    bool Shows(const PanelProbe& p) const {
+        for (int i = 0; i < PanelProbe::Points; ++i)
+            if (!Shows(Sample{p.inside[i], p.rgb}) || Shows(Sample{p.below[i], p.rgb})) return false;
+        return true;
+    }
 };
 
 class WindowedGame {

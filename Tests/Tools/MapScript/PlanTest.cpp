@@ -29,7 +29,7 @@ TEST(MapPlan, TheCitysCheckPointsSitAtTheirProjectedPixels) {
     // Check points 0, 1 and 4 of the city as its layout places them.
     struct Known {
         float x, z;
-    } points[] = {{20.25f, -35.25f}, {20.25f, 12.0f}, {-20.25f, 98.25f}};
+    } points[] = {{11.25f, 9.75f}, {11.25f, 50.0f}, {-11.25f, 140.25f}};
     for (const Known& k : points) {
         SCOPED_TRACE(std::to_string(k.x) + ", " + std::to_string(k.z));
         const Tools::Plot::Point p = plan->projection.ToPixel(k.x, k.z);
