@@ -146,17 +146,7 @@ bool App::Step(Runtime& rt) {
                                 static_cast<double>(SDL_GetPerformanceFrequency()));
     if (ticks > 0) rt.RunFrame(ticks);
 
-    if (visible_ && backend_ && drawableW_ > 0 && drawableH_ > 0) {
-        SDL_GL_MakeCurrent(window_, glContext_);
-        Render::FrameTarget target{0, drawableW_, drawableH_, playArea_};
-        backend_->RenderFrame(rt, target);
-        if (!screenshotPath_.empty()) {
-            if (Render::CaptureScreenshot(screenshotPath_)) Log::Info("Screenshot written to " + screenshotPath_);
-            screenshotPath_.clear();
-        }
-        if (debugGui_) DebugGui::Render();
-        SDL_GL_SwapWindow(window_);
-    }
+    DrawFrame(rt);
 
     // Frame cap: wait for the next slot; a late frame starts the schedule again from now.
     const uint64_t freq = SDL_GetPerformanceFrequency();

@@ -108,6 +108,9 @@ private:
     void SyncScreen(Runtime& rt);
     void SetFocused(bool f, Runtime& rt);
     void SetVisible(bool v, Runtime& rt);
+    // Draws the frame, writes a requested screenshot and presents it; false when nothing is drawn
+    // (hidden, or no drawable yet).
+    bool DrawFrame(Runtime& rt);
 
     AppConfig config_;
     std::string screenshotPath_;

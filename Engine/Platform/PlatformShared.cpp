@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Core/Log.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
 #include "Engine/Platform/Platform.h"
@@ -127,6 +128,20 @@ void App::SetVisible(bool v, Runtime& rt) {
         rt.ResetFixedAccumulator();
     }
     if (callbacks.onVisibilityChanged) callbacks.onVisibilityChanged(v);
+}
+
+bool App::DrawFrame(Runtime& rt) {
+    if (!visible_ || !backend_ || drawableW_ <= 0 || drawableH_ <= 0) return false;
+    SDL_GL_MakeCurrent(window_, glContext_);
+    Render::FrameTarget target{0, drawableW_, drawableH_, playArea_};
+    backend_->RenderFrame(rt, target);
+    if (!screenshotPath_.empty()) {
+        if (Render::CaptureScreenshot(screenshotPath_)) Log::Info("Screenshot written to " + screenshotPath_);
+        screenshotPath_.clear();
+    }
+    if (debugGui_) DebugGui::Render();
+    SDL_GL_SwapWindow(window_);
+    return true;
 }
 
 void App::Dispatch(const SDL_Event& e, Runtime& rt) {

@@ -200,7 +200,7 @@ bool App::Step(Runtime& rt) {
         if (!quitHandled_) {
             quitHandled_ = true;
             if (callbacks.onQuit) callbacks.onQuit();
-            taxi_persist_storage();
+        taxi_persist_storage();
         }
         return false;
     }
@@ -218,16 +218,7 @@ bool App::Step(Runtime& rt) {
     int64_t ticks = clock_.Tick(nowMs / 1000.0);
     if (ticks > 0) rt.RunFrame(ticks);
 
-    if (visible_ && backend_ && drawableW_ > 0 && drawableH_ > 0) {
-        SDL_GL_MakeCurrent(window_, glContext_);
-        Render::FrameTarget target{0, drawableW_, drawableH_, playArea_};
-        backend_->RenderFrame(rt, target);
-        if (!screenshotPath_.empty()) {
-            if (Render::CaptureScreenshot(screenshotPath_)) Log::Info("Screenshot written to " + screenshotPath_);
-            screenshotPath_.clear();
-        }
-        if (debugGui_) DebugGui::Render();
-        SDL_GL_SwapWindow(window_);
+    if (DrawFrame(rt)) {
         // A line for the page's watchers (tests, load-time measurements): which scene is on the
         // canvas, from its first frame.
         const std::string& scene = rt.scenes().ActiveSceneName();
@@ -251,7 +242,7 @@ bool App::Step(Runtime& rt) {
     if (quitRequested_ && !quitHandled_) {
         quitHandled_ = true;
         if (callbacks.onQuit) callbacks.onQuit();
-            taxi_persist_storage();
+        taxi_persist_storage();
     }
     return !quitRequested_;
 }

@@ -1,9 +1,10 @@
 // The web build in headless Chromium, played by touch as a phone would: the page is served from
 // 127.0.0.1 (an ephemeral port), the start button on the title is tapped, then the screen is
-// tapped on through the run (the boarding stop needs a fresh tap to send the taxi on); once the
-// page is hidden behind another tab, which must pause the run. The run ends by its --frames limit
-// and prints its summary to the console; the test checks it, saves a screenshot of the run, and
-// checks that the preferences reached IndexedDB and read back after a reload.
+// tapped on through the run (the boarding stop needs a fresh tap to send the taxi on); the page is
+// hidden behind another tab, again until the run is caught driving, which must pause the run. The
+// run ends by its --frames limit and prints its summary to the console; the test checks it, saves
+// a screenshot of the run, and checks that the preferences reached IndexedDB and read back after
+// a reload.
 // usage: node browser-test.mjs BUILD_WEB_DIR SCREENSHOT.png [--frames N]
 //        node browser-test.mjs BUILD_WEB_DIR --first-frame   (prints the time to the title's first frame)
 // TAXI_WEB_TEST_VERBOSE=1 echoes the page's console with the seconds since the start.
@@ -16,7 +17,7 @@ if (!buildDir || !second) {
   process.exit(2);
 }
 const framesAt = rest.indexOf('--frames');
-const frames = framesAt >= 0 ? Number(rest[framesAt + 1]) : 900;
+const frames = framesAt >= 0 ? Number(rest[framesAt + 1]) : 1500;
 
 const { server, url } = await serve(buildDir);
 const browser = await launch();
@@ -77,24 +78,30 @@ try {
     const summary = waitFor(/"state_hash"/, 240000, 'summary line');
     let done = false;
     summary.then(() => { done = true; }, () => { done = true; });
-    let shot = false;
+    let shot = false, paused = false, hides = 0;
     for (let i = 0; !done && !stopped(); ++i) {
       await page.touchscreen.tap(...at(0.5, 0.5));
       await sleep(1000);
       if (i === 15 && !shot) {
         await page.screenshot({ path: second });
         shot = true;
-        // Another tab in front hides the page (the browser runs no frames for it meanwhile): back
-        // in front, the run is paused as on a phone sent to the home screen and back.
+      }
+      // Another tab in front hides the page (the browser runs no frames for it meanwhile): back
+      // in front, the run is paused as on a phone sent to the home screen and back. Only a run
+      // that is driving pauses (not one showing its crash or the continue offer), so this tries
+      // again a few seconds later until it sees the pause.
+      if (i >= 15 && !paused && (i - 15) % 4 === 0) {
+        ++hides;
         const other = await browser.newPage();
         await other.bringToFront();
         await sleep(1500);
         await other.close();
         await page.bringToFront();
-        await waitFor(/taxi: the run is paused/, 10000, 'pause after the page was hidden');
+        paused = await waitFor(/taxi: the run is paused/, 4000, 'pause').then(() => true, () => false);
       }
     }
     if (stopped()) throw new Error(failed);
+    if (!paused) fail(`the run was not paused after the page was hidden (${hides} times)`);
     const line = await summary;
     if (!shot) await page.screenshot({ path: second });
     const s = JSON.parse(line.slice(line.indexOf('{')));
