@@ -569,8 +569,12 @@ bool Prefs::UpdateBackup(bool refuseLink) {
     }
     if (refuseLink || ::link(file.c_str(), temp.c_str()) != 0) {
         const int linkError = refuseLink ? EPERM : errno;
-        Log::Warning("Prefs: cannot hard-link " + file.string() + " to " + temp.string() + " (" +
-                     ErrnoText(linkError) + "); copying it instead");
+        // Some file systems (the browser's among them) never link: said once, not at every save.
+        if (!linkRefusalLogged_) {
+            linkRefusalLogged_ = true;
+            Log::Warning("Prefs: cannot hard-link " + file.string() + " to " + temp.string() + " (" +
+                         ErrnoText(linkError) + "); copying it instead, now and at later saves");
+        }
         std::string error;
         bool missing = false;
         auto text = ReadAll(file, error, missing);

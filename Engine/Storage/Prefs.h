@@ -110,6 +110,8 @@ private:
     std::map<std::string, ValueCheck, std::less<>> valueChecks_;
     Source source_ = Source::Nothing;
     WriteFaultHook faultHook_;
+    // A refused hard link was reported; later saves copy the backup without a word.
+    bool linkRefusalLogged_ = false;
 };
 
 }  // namespace Engine

@@ -51,12 +51,12 @@ protected:
         Engine::Log::SetSink(std::move(previousSink_));
         fs::remove_all(root_);
     }
-    bool Logged(Engine::LogLevel level, const std::string& part) const {
-        for (const auto& line : lines_) {
-            if (line.level == level && line.text.find(part) != std::string::npos) return true;
-        }
-        return false;
+    int Count(Engine::LogLevel level, const std::string& part) const {
+        int n = 0;
+        for (const auto& line : lines_) n += line.level == level && line.text.find(part) != std::string::npos;
+        return n;
     }
+    bool Logged(Engine::LogLevel level, const std::string& part) const { return Count(level, part) > 0; }
     std::vector<fs::path> FilesContaining(const std::string& part) const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -166,9 +166,15 @@ TEST_F(PrefsTest, ARefusedHardLinkFallsBackToCopyingTheBackup) {
     });
     prefs.SetString("name", "second");
     ASSERT_TRUE(prefs.Save());
-    EXPECT_TRUE(Logged(Engine::LogLevel::Warning, "cannot hard-link"));
+    EXPECT_EQ(Count(Engine::LogLevel::Warning, "cannot hard-link"), 1);
     EXPECT_EQ(nlohmann::json::parse(ReadFile(folder_ / "prefs.json.bak"))["name"]["value"], "first");
     EXPECT_EQ(ReadName(), "second");
+    // Every later save copies too, and says nothing more about it.
+    prefs.SetString("name", "third");
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(Count(Engine::LogLevel::Warning, "cannot hard-link"), 1);
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(folder_ / "prefs.json.bak"))["name"]["value"], "second");
+    EXPECT_EQ(ReadName(), "third");
 }
 
 // A write that fails or dies at any step leaves the previous contents readable, and a later
