@@ -4,7 +4,7 @@
 // hidden behind another tab, again until the run is caught driving, which must pause the run. The
 // run ends by its --frames limit and prints its summary to the console; the test checks it, saves
 // a screenshot of the run, and checks that the preferences reached IndexedDB and read back after
-// a reload.
+// a reload, which comes up in a desktop window where a mouse click on the start button starts a run.
 // usage: node browser-test.mjs BUILD_WEB_DIR SCREENSHOT.png [--frames N]
 //        node browser-test.mjs BUILD_WEB_DIR --first-frame   (prints the time to the title's first frame)
 // TAXI_WEB_TEST_VERBOSE=1 echoes the page's console with the seconds since the start.
@@ -124,11 +124,24 @@ try {
     }));
     if (!stored.includes('/persistent/taxi/prefs.json')) fail('the preferences are not in IndexedDB: ' + stored.join(', '));
     if (stored.some((k) => /\.tmp/.test(k))) fail('a temporary file reached IndexedDB: ' + stored.join(', '));
+    // The reload comes up on a desktop browser's window (no touch), where the mouse is the finger.
     const before = lines.length;
+    await page.setViewport({ width: 600, height: 900, isMobile: false, hasTouch: false, deviceScaleFactor: 1 });
     await page.goto(url + 'taxi.html');
     await waitFor(/App: first frame of scene Title/, 60000, 'title after the reload');
     const complaints = lines.slice(before).filter((l) => /\[error\]|Prefs: restored|cannot be read|storage: /.test(l));
     if (complaints.length) fail('after the reload: ' + complaints.join(' / '));
+    const desktopW = Math.min(600, (900 * 9) / 16);
+    const startAt = [(600 - desktopW) / 2 + 0.5 * desktopW, 0.8 * 900];
+    // Only lines from here on count: the first run's game scene must not answer for this one.
+    lines.length = 0;
+    let clickedIn = false;
+    waitFor(/App: first frame of scene Game/, 30000, 'game scene').then(() => { clickedIn = true; }, () => {});
+    for (let i = 0; i < 20 && !clickedIn; ++i) {
+      await page.mouse.click(...startAt);
+      await sleep(1000);
+    }
+    if (!clickedIn) fail('a mouse click on the start button did not start a run');
   }
 } catch (e) {
   fail(e.message);
