@@ -16,21 +16,17 @@
 #include "Title/TitleUI.h"
 #include "Tests/Game/Scene/SceneDoubles.h"
 #include "Tests/Support/AppFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 using Mirth::Common::Save::SaveDataManager;
 using Mirth::Game::GameSceneCommonInfo;
 using Mirth::Testing::AppFixture;
 
-constexpr const char* kStart = "TitleCanvas/TitleContents/EndlessButton";
-constexpr const char* kSkinButton = "TitleCanvas/TitleContents/SkinButton";
-constexpr const char* kBuyYes = "TitleCanvas/PaymentPopup/Contents/Window/YesButton";
-constexpr const char* kIconConfirm = "CommonPopupProvidor/IconPopup/Contents/Window/ConfirmButton";
 constexpr const char* kBack = "TitleCanvas/SkinUI/BackButton";
-constexpr const char* kContinueNo = "GameSceneCanvas/ContinuePanel/Contents/Window/NoButton";
-constexpr const char* kResultTitle = "GameSceneCanvas/GameEndPanel/Contents/Window/TitleButton";
-constexpr const char* kResultRetry = "GameSceneCanvas/GameEndPanel/Contents/Window/RetryButton";
 
 Mirth::Game::GameScene* GameScene() {
     auto* o = Engine::GameObject::Find("GameScene");
@@ -66,7 +62,7 @@ TEST(AppFlowTest, BootTitleGameResultAndBackByTheButtons) {
     EXPECT_EQ(loader->Back().SceneName, Mirth::Common::SceneManage::SceneName::Boot);
     EXPECT_EQ(loader->CurrentSceneData(), nullptr);
 
-    ASSERT_TRUE(app.Press(kStart));
+    ASSERT_TRUE(app.Press(UiPath::kTitleStart));
     ASSERT_TRUE(app.StepUntil([] { return GameScene() && GameScene()->IsStart(); }, 600));
     EXPECT_EQ(app.Scene(), "Game");
     EXPECT_FALSE(GameScene()->stageId.has_value());  // the title starts the endless run
@@ -74,10 +70,10 @@ TEST(AppFlowTest, BootTitleGameResultAndBackByTheButtons) {
     doubles->taxi->Crash();
     ASSERT_TRUE(app.StepUntil(ContinueShown, 600));
     app.Step(10);
-    ASSERT_TRUE(app.Press(kContinueNo));
-    ASSERT_TRUE(app.StepUntil([] { return Engine::GameObject::Find(kResultTitle) != nullptr; }, 300));
+    ASSERT_TRUE(app.Press(UiPath::kContinueNo));
+    ASSERT_TRUE(app.StepUntil([] { return Engine::GameObject::Find(UiPath::kResultTitle) != nullptr; }, 300));
     app.Step(40);  // the panel's buttons wait for its entrance
-    ASSERT_TRUE(app.Press(kResultTitle));
+    ASSERT_TRUE(app.Press(UiPath::kResultTitle));
     ASSERT_TRUE(app.StepUntilTitle());
     EXPECT_EQ(loader->CurrentSceneData(), nullptr);
 }
@@ -130,10 +126,10 @@ TEST(AppFlowTest, RetryHandsTheRunsStageToTheNextGameScene) {
     doubles->taxi->Crash();
     ASSERT_TRUE(app.StepUntil(ContinueShown, 600));
     app.Step(10);
-    ASSERT_TRUE(app.Press(kContinueNo));
-    ASSERT_TRUE(app.StepUntil([] { return Engine::GameObject::Find(kResultRetry) != nullptr; }, 300));
+    ASSERT_TRUE(app.Press(UiPath::kContinueNo));
+    ASSERT_TRUE(app.StepUntil([] { return Engine::GameObject::Find(UiPath::kResultRetry) != nullptr; }, 300));
     app.Step(40);
-    ASSERT_TRUE(app.Press(kResultRetry));
+    ASSERT_TRUE(app.Press(UiPath::kResultRetry));
     ASSERT_TRUE(app.StepUntil([] { return GameScene() && GameScene()->IsStart(); }, 600));
     auto* data = dynamic_cast<const Mirth::Common::SceneManage::GameSceneData*>(loader->CurrentSceneData().get());
     ASSERT_NE(data, nullptr);
@@ -148,20 +144,20 @@ TEST(AppFlowTest, ABoughtSkinIsWornByTheNextRunAndAfterARestart) {
         ASSERT_TRUE(app.StepUntilTitle());
         SaveDataManager::SaveData()->Coin = 1000;
         SaveDataManager::Save();
-        ASSERT_TRUE(app.Press(kSkinButton));
+        ASSERT_TRUE(app.Press(UiPath::kTitleSkin));
         auto* shop = app.TitleScene()->skinUi;
         ASSERT_TRUE(shop->IsShown());
         // Skin 3 (the patrol car, 400 coins) in the shop's first column.
         ASSERT_TRUE(app.Press(shop->ItemFor(3)->gameObject()));
         app.Step(10);
-        ASSERT_TRUE(app.Press(kBuyYes));
+        ASSERT_TRUE(app.Press(UiPath::kBuyYes));
         EXPECT_EQ(SaveDataManager::SaveData()->Coin, 600);
         EXPECT_EQ(SaveDataManager::SaveData()->CurrentSkinId, 3);
         app.Step(10);
-        ASSERT_TRUE(app.Press(kIconConfirm));
+        ASSERT_TRUE(app.Press(UiPath::kIconConfirm));
         ASSERT_TRUE(app.Press(kBack));
         EXPECT_TRUE(app.TitleScene()->titleUi->IsShown());
-        ASSERT_TRUE(app.Press(kStart));
+        ASSERT_TRUE(app.Press(UiPath::kTitleStart));
         ASSERT_TRUE(app.StepUntil([] { return GameScene() && GameScene()->IsLoaded(); }, 600));
         EXPECT_EQ(WornViewId(), 2);  // the patrol model
     }
@@ -170,7 +166,7 @@ TEST(AppFlowTest, ABoughtSkinIsWornByTheNextRunAndAfterARestart) {
         ASSERT_TRUE(app.StepUntilTitle());
         EXPECT_EQ(SaveDataManager::SaveData()->CurrentSkinId, 3);
         EXPECT_EQ(SaveDataManager::SaveData()->Coin, 600);
-        ASSERT_TRUE(app.Press(kStart));
+        ASSERT_TRUE(app.Press(UiPath::kTitleStart));
         ASSERT_TRUE(app.StepUntil([] { return GameScene() && GameScene()->IsLoaded(); }, 600));
         EXPECT_EQ(WornViewId(), 2);
     }

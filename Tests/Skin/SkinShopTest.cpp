@@ -22,8 +22,11 @@
 #include "Skin/UnlockView.h"
 #include "Tests/Game/Scene/SceneDoubles.h"
 #include "Tests/Support/AppFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 using Mirth::Common::Save::SaveDataManager;
 using Mirth::Common::Save::TaxiJsonSaveData;
@@ -31,11 +34,8 @@ using Mirth::Skin::SkinStatus;
 using Mirth::Skin::SkinUIItem;
 using Mirth::Testing::AppFixture;
 
-constexpr const char* kSkinButton = "TitleCanvas/TitleContents/SkinButton";
-constexpr const char* kBuyYes = "TitleCanvas/PaymentPopup/Contents/Window/YesButton";
 constexpr const char* kBuyNo = "TitleCanvas/PaymentPopup/Contents/Window/NoButton";
 constexpr const char* kPayment = "TitleCanvas/PaymentPopup";
-constexpr const char* kIconConfirm = "CommonPopupProvidor/IconPopup/Contents/Window/ConfirmButton";
 constexpr const char* kIconPopup = "CommonPopupProvidor/IconPopup";
 
 // The rewarded video as the shop sees it: ready or not, and an answer the test gives.
@@ -73,7 +73,7 @@ protected:
         app->Step(2);
         ASSERT_TRUE(app->StepUntilTitle());
         shop = app->TitleScene()->skinUi;
-        ASSERT_TRUE(app->Press(kSkinButton));
+        ASSERT_TRUE(app->Press(UiPath::kTitleSkin));
         ASSERT_TRUE(shop->IsShown());
     }
     SkinUIItem* Item(int id) { return shop->ItemFor(id); }
@@ -166,8 +166,8 @@ TEST_F(SkinShopTest, BuyingTakesThePriceOnceAndStoresTheRecord) {
     Open(Record(150, {1}, 1, {1}, 0));
     ASSERT_TRUE(Pressed(2));
     ASSERT_TRUE(Engine::GameObject::Find(kPayment));
-    EXPECT_TRUE(Engine::GameObject::Find(kBuyYes)->GetComponent<Engine::UI::Button>()->interactable());  // equality buys
-    ASSERT_TRUE(app->Press(kBuyYes));
+    EXPECT_TRUE(Engine::GameObject::Find(UiPath::kBuyYes)->GetComponent<Engine::UI::Button>()->interactable());  // equality buys
+    ASSERT_TRUE(app->Press(UiPath::kBuyYes));
     EXPECT_EQ(Engine::GameObject::Find(kPayment), nullptr);  // the first answer closes the dialog
     EXPECT_EQ(SaveDataManager::SaveData()->Coin, 0);
     EXPECT_EQ(SaveDataManager::SaveData()->CurrentSkinId, 2);
@@ -181,7 +181,7 @@ TEST_F(SkinShopTest, BuyingTakesThePriceOnceAndStoresTheRecord) {
     EXPECT_EQ(Status(2), SkinStatus::Coin);
     app->Step(10);
     ASSERT_TRUE(Engine::GameObject::Find(kIconPopup));
-    ASSERT_TRUE(app->Press(kIconConfirm));
+    ASSERT_TRUE(app->Press(UiPath::kIconConfirm));
     EXPECT_EQ(Status(2), SkinStatus::Set);
     EXPECT_EQ(Status(1), SkinStatus::Owned);
     EXPECT_FALSE(Enabled(2));
@@ -193,9 +193,9 @@ TEST_F(SkinShopTest, BuyingTakesThePriceOnceAndStoresTheRecord) {
 TEST_F(SkinShopTest, TooFewCoinsLeaveTheYesButtonDisabled) {
     Open(Record(149, {1}, 1, {1}, 0));
     ASSERT_TRUE(Pressed(2));
-    auto* yes = Engine::GameObject::Find(kBuyYes)->GetComponent<Engine::UI::Button>();
+    auto* yes = Engine::GameObject::Find(UiPath::kBuyYes)->GetComponent<Engine::UI::Button>();
     EXPECT_FALSE(yes->interactable());
-    app->Press(kBuyYes);
+    app->Press(UiPath::kBuyYes);
     EXPECT_EQ(SaveDataManager::SaveData()->Coin, 149);
     ASSERT_TRUE(app->Press(kBuyNo));
     EXPECT_EQ(Engine::GameObject::Find(kPayment), nullptr);
@@ -227,7 +227,7 @@ TEST_F(SkinShopTest, AVideoUnlocksOnlyWhenWatchedToItsReward) {
     SaveDataManager::Load();
     EXPECT_EQ(SaveDataManager::SaveData()->CurrentSkinId, 5);
     app->Step(10);
-    ASSERT_TRUE(app->Press(kIconConfirm));
+    ASSERT_TRUE(app->Press(UiPath::kIconConfirm));
     EXPECT_EQ(Status(5), SkinStatus::Set);
     EXPECT_EQ(Status(1), SkinStatus::Owned);
 }
@@ -246,7 +246,7 @@ TEST_F(SkinShopTest, TheTitlesVideosComeFromTheAdvertisingWrapper) {
         ASSERT_TRUE(app->StepUntilTitle());
         shop = app->TitleScene()->skinUi;
         ASSERT_TRUE(app->StepUntil([&] { return shop->rewardedVideo->IsRewardVideoValid(); }, 300));
-        ASSERT_TRUE(app->Press(kSkinButton));
+        ASSERT_TRUE(app->Press(UiPath::kTitleSkin));
         app->Step(2);
         ASSERT_TRUE(Enabled(5));
         ASSERT_TRUE(Pressed(5));
@@ -288,10 +288,10 @@ TEST(UnlockViewTest, AnnouncesEachSkinInTurnWithTheUnlockSound) {
     EXPECT_EQ(unlockSounds(), 1);
     app.Step(40);
     EXPECT_EQ(icon(), view->thumbnailMaster->Find(4));  // the second waits for the first
-    ASSERT_TRUE(app.Press(kIconConfirm));
+    ASSERT_TRUE(app.Press(UiPath::kIconConfirm));
     app.Step(8);
     EXPECT_EQ(icon(), view->thumbnailMaster->Find(6));
-    ASSERT_TRUE(app.Press(kIconConfirm));
+    ASSERT_TRUE(app.Press(UiPath::kIconConfirm));
     EXPECT_FALSE(view->IsShowing());
     view->ShowPopup({});
     EXPECT_FALSE(view->IsShowing());
@@ -322,7 +322,7 @@ TEST(UnlockViewTest, ARunThatReachesATotalScoreAnnouncesTheSkin) {
         return o.canvas && o.canvas->ContinueUI().IsShown();
     }, 600));
     app.Step(10);
-    ASSERT_TRUE(app.Press("GameSceneCanvas/ContinuePanel/Contents/Window/NoButton"));
+    ASSERT_TRUE(app.Press(UiPath::kContinueNo));
     ASSERT_TRUE(app.StepUntil([] { return Engine::GameObject::Find(kIconPopup) != nullptr; }, 300));
     auto* record = SaveDataManager::SaveData();
     EXPECT_EQ(record->TotalScore, 60);  // equality unlocks

@@ -20,8 +20,11 @@
 #include "Title/TitleHumanCharacter.h"
 #include "Title/TitleUI.h"
 #include "Title/TitleViewManager.h"
+#include "Tests/Support/UiPaths.h"
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 using Mirth::Common::Save::SaveDataManager;
 using Mirth::Testing::AppFixture;
@@ -142,7 +145,7 @@ TEST_F(TitleSceneTest, SettingASkinRepaintsTheTaxiAtThePaintMoment) {
     view = app->TitleScene()->viewManager;
     auto* shop = app->TitleScene()->skinUi;
     const auto classic = Paint();
-    ASSERT_TRUE(app->Press("TitleCanvas/TitleContents/SkinButton"));
+    ASSERT_TRUE(app->Press(UiPath::kTitleSkin));
     EXPECT_FALSE(app->TitleScene()->titleUi->IsShown());
     ASSERT_TRUE(app->Press(shop->ItemFor(2)->gameObject()));  // the checker paint on the same model
     EXPECT_TRUE(view->paintMan->IsPainting());
@@ -156,7 +159,7 @@ TEST_F(TitleSceneTest, SettingASkinRepaintsTheTaxiAtThePaintMoment) {
     ASSERT_TRUE(app->StepUntil([&] { return !view->paintMan->IsPainting(); }, 120));
 
     // Another model: a second copy, the first put away.
-    ASSERT_TRUE(app->Press("TitleCanvas/TitleContents/SkinButton"));
+    ASSERT_TRUE(app->Press(UiPath::kTitleSkin));
     ASSERT_TRUE(app->Press(shop->ItemFor(4)->gameObject()));
     ASSERT_TRUE(app->StepUntil([&] { return Changer()->CurrentView()->ViewId() == 3; }, 90));
     ASSERT_EQ(Changer()->Views().size(), 2u);
@@ -167,7 +170,7 @@ TEST_F(TitleSceneTest, SettingASkinRepaintsTheTaxiAtThePaintMoment) {
 TEST_F(TitleSceneTest, TheStartButtonCountsOnce) {
     int loads = 0;
     auto id = app->runtime().scenes().OnSceneLoaded([&](const std::string& name) { loads += name == "Game"; });
-    ASSERT_TRUE(app->Press("TitleCanvas/TitleContents/EndlessButton"));
+    ASSERT_TRUE(app->Press(UiPath::kTitleStart));
     EXPECT_EQ(app->Scene(), "Game");
     EXPECT_EQ(loads, 1);
     app->runtime().scenes().Unsubscribe(id);

@@ -18,6 +18,7 @@
 #include "Engine/Templates/Templates.h"
 #include "Engine/UI/UI.h"
 #include "Framework/Core/ButtonObservable.h"
+#include "Tests/Support/UiPaths.h"
 
 using namespace Mirth::Common;
 using Engine::GameObject;
@@ -26,7 +27,8 @@ using Mirth::Common::Sound::SoundManager;
 
 namespace {
 
-constexpr const char* kConfirm = "CommonPopupProvidor/IconPopup/Contents/Window/ConfirmButton";
+namespace UiPath = Mirth::Testing::UiPath;
+
 constexpr const char* kYes = "Shop/PaymentPopup/Contents/Window/YesButton";
 constexpr const char* kNo = "Shop/PaymentPopup/Contents/Window/NoButton";
 
@@ -76,7 +78,7 @@ TEST_F(PopupTest, TheProvidorIsTheSingletonAndHoldsTheHiddenIconPopup) {
     EXPECT_EQ(p->gameObject()->name(), "CommonPopupProvidor");
     ASSERT_TRUE(p->IconPopup());
     EXPECT_FALSE(p->IconPopup()->gameObject()->activeSelf());
-    EXPECT_FALSE(GameObject::Find(kConfirm));
+    EXPECT_FALSE(GameObject::Find(UiPath::kIconConfirm));
 }
 
 TEST_F(PopupTest, IconPopupShowsTheSpriteAndItsConfirmRunsOnce) {
@@ -88,13 +90,13 @@ TEST_F(PopupTest, IconPopupShowsTheSpriteAndItsConfirmRunsOnce) {
     EXPECT_TRUE(popup->gameObject()->activeInHierarchy());
     EXPECT_EQ(popup->iconImg->sprite(), sprite);
 
-    EXPECT_TRUE(Press(kConfirm));
+    EXPECT_TRUE(Press(UiPath::kIconConfirm));
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(popup->gameObject()->activeSelf());
     EXPECT_TRUE(Playing(SoundSE::Decide));
     EXPECT_FALSE(Playing(SoundSE::Ng));
     // Hidden now: a second tap reaches nothing.
-    EXPECT_FALSE(Press(kConfirm));
+    EXPECT_FALSE(Press(UiPath::kIconConfirm));
     EXPECT_EQ(confirmed, 1);
 }
 
@@ -181,7 +183,7 @@ TEST_F(PopupTest, ADisabledYesButtonIsGreyAndTakesNoPress) {
 TEST_F(PopupTest, AHeldButtonShowsItsPressedSprite) {
     CommonPopupProvidor::Instance()->IconPopup()->ShowConfirm(nullptr, nullptr);
     rt->RunFrames(1);  // the button view starts
-    GameObject* button = GameObject::Find(kConfirm);
+    GameObject* button = GameObject::Find(UiPath::kIconConfirm);
     auto* view = button->GetComponent<ButtonView>();
     auto* image = button->GetComponent<Engine::UI::Image>();
     ASSERT_TRUE(view->normalSprite);
@@ -189,7 +191,7 @@ TEST_F(PopupTest, AHeldButtonShowsItsPressedSprite) {
     EXPECT_NE(view->normalSprite, view->pointDownSprite);
     EXPECT_EQ(image->sprite(), view->normalSprite);
 
-    ASSERT_TRUE(Engine::UI::PointerDown(kConfirm, 7));
+    ASSERT_TRUE(Engine::UI::PointerDown(UiPath::kIconConfirm, 7));
     rt->RunFrames(3);
     EXPECT_EQ(image->sprite(), view->pointDownSprite);
     Engine::UI::PointerUp(7);

@@ -17,6 +17,7 @@
 #include "Game/UI/GameUiAnalytics.h"
 #include "Game/UI/HeaderView.h"
 #include "Tests/Game/Scene/GameFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
@@ -26,15 +27,12 @@ using Phase = GameSceneEnums::Phase;
 
 namespace {
 
+namespace UiPath = Mirth::Testing::UiPath;
+
 constexpr int kFps = 30;
 constexpr const char* kBrake = "GameSceneCanvas/BrakeButton";
-constexpr const char* kPause = "GameSceneCanvas/Header/Bar/PauseButton";
 constexpr const char* kReturn = "GameSceneCanvas/PausePanel/Contents/Window/ReturnButton";
 constexpr const char* kPauseTitle = "GameSceneCanvas/PausePanel/Contents/Window/TitleButton";
-constexpr const char* kYes = "GameSceneCanvas/ContinuePanel/Contents/Window/YesButton";
-constexpr const char* kNo = "GameSceneCanvas/ContinuePanel/Contents/Window/NoButton";
-constexpr const char* kRetry = "GameSceneCanvas/GameEndPanel/Contents/Window/RetryButton";
-constexpr const char* kEndTitle = "GameSceneCanvas/GameEndPanel/Contents/Window/TitleButton";
 
 GameFixtureOptions RealCanvas(std::optional<int> stageId = std::nullopt) {
     GameFixtureOptions o;
@@ -133,7 +131,7 @@ TEST_F(GameCanvasTest, TheDriveButtonIsHeldFromPointerDownToPointerUp) {
     EXPECT_FALSE(Pushed());
 
     // The pause button lies over the drive button and takes its own press.
-    ASSERT_TRUE(Engine::UI::Press(kPause));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kPause));
     EXPECT_FALSE(Pushed());
     EXPECT_EQ(game->phase(), Phase::Pause);
 }
@@ -154,7 +152,7 @@ TEST_F(GameCanvasTest, ThePauseButtonShowsOnlyWhileDrivingOrPaused) {
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(game->StepUntilPhase(Phase::CountDown, 60));
     EXPECT_FALSE(header->IsPauseButtonShown());
-    EXPECT_FALSE(Engine::UI::Press(kPause));  // hidden: nothing to press
+    EXPECT_FALSE(Engine::UI::Press(UiPath::kPause));  // hidden: nothing to press
     EXPECT_EQ(game->phase(), Phase::CountDown);
     Drive();
     EXPECT_TRUE(header->IsPauseButtonShown());
@@ -175,7 +173,7 @@ TEST_F(GameCanvasTest, PauseStopsTimeAndReturnResumes) {
     Start();
     Drive();
     EXPECT_FALSE(canvas->IsPausePanelShown());
-    ASSERT_TRUE(Engine::UI::Press(kPause));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kPause));
     EXPECT_EQ(game->phase(), Phase::Pause);
     EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
     EXPECT_TRUE(canvas->IsPausePanelShown());
@@ -201,7 +199,7 @@ TEST_F(GameCanvasTest, EveryPauseAndTheResumeTakeTheSameSteps) {
         std::function<bool()> pause;
     };
     const Case cases[] = {
-        {"the header's pause button", [] { return Engine::UI::Press(kPause); }},
+        {"the header's pause button", [] { return Engine::UI::Press(UiPath::kPause); }},
         {"the window losing focus", [] { return PauseGameSceneFromSystem(); }},
     };
     for (const Case& c : cases) {
@@ -231,7 +229,7 @@ TEST_F(GameCanvasTest, ACanvasThatCannotBeBuiltLeavesARunWithoutPanels) {
     Start(o);
     ASSERT_TRUE(game->StartDriving());
     EXPECT_NE(canvas->GetCountDownView(), nullptr);
-    EXPECT_EQ(Engine::GameObject::Find(kPause), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find(UiPath::kPause), nullptr);
     EXPECT_FALSE(canvas->ContinueUI().IsShown());
     EXPECT_TRUE(PauseGameSceneFromSystem());
     EXPECT_FALSE(canvas->IsPausePanelShown());
@@ -241,7 +239,7 @@ TEST_F(GameCanvasTest, ACanvasThatCannotBeBuiltLeavesARunWithoutPanels) {
 TEST_F(GameCanvasTest, PauseClicksCloserThanThirtyFramesCountOnce) {
     Start();
     Drive();
-    auto* pause = Engine::GameObject::Find(kPause);
+    auto* pause = Engine::GameObject::Find(UiPath::kPause);
     ASSERT_TRUE(Engine::UI::Press(pause));  // the click lands in the second frame
     int64_t clicked = game->runtime().clock().frameCount;
     ASSERT_EQ(game->phase(), Phase::Pause);
@@ -289,7 +287,7 @@ TEST_F(GameCanvasTest, ThePausePanelsTitleButtonLeavesWithoutSaving) {
     game->info().GetCoin().SetValue(40);
     game->info().PassengerCount().SetValue(3);
     Engine::Handle<GameScene> before(&game->scene());
-    ASSERT_TRUE(Engine::UI::Press(kPause));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kPause));
     ASSERT_TRUE(Engine::UI::Press(kPauseTitle));
     // Time runs again and the game scene (reloaded where no title scene is registered) is loading.
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
@@ -308,7 +306,7 @@ TEST_F(GameCanvasTest, AcceptingTheContinueShowsThePlaceholderAdThenDrivesBack) 
     Drive();
     CrashToOffer();
     EXPECT_EQ(game->phase(), Phase::Continue);
-    ASSERT_TRUE(Engine::UI::Press(kYes));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kContinueYes));
     EXPECT_FALSE(canvas->IsContinueShown());
     EXPECT_TRUE(Sent("ContinueScene", "YESButton"));
     EXPECT_EQ(game->phase(), Phase::RunAddContinue);
@@ -322,7 +320,7 @@ TEST_F(GameCanvasTest, DecliningTheContinueShowsTheResult) {
     Start();
     Drive();
     CrashToOffer();
-    ASSERT_TRUE(Engine::UI::Press(kNo));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kContinueNo));
     EXPECT_FALSE(canvas->IsContinueShown());
     EXPECT_TRUE(Sent("ContinueScene", "NOButton"));
     EXPECT_FALSE(Sent("ContinueScene", "YESButton"));
@@ -349,7 +347,7 @@ TEST_P(ResultPanelTest, ShowsTheRunAndTheBestScoreOfTheSaveRecord) {
     game->info().PassengerCount().SetValue(c.passengers);
     game->info().GetCoin().SetValue(c.coins);
     CrashToOffer();
-    ASSERT_TRUE(Engine::UI::Press(kNo));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kContinueNo));
     ASSERT_TRUE(canvas->IsGameEndShown());
     const std::string w = "GameSceneCanvas/GameEndPanel/Contents/Window/";
     EXPECT_EQ(TextAt(w + "Score/Value"), c.score);
@@ -384,7 +382,7 @@ TEST_P(RetryTest, TheResultPanelsButtonsReloadTheGameScene) {
         ASSERT_EQ(game->info().StageID(), *c.stage);
     }
     CrashToOffer();
-    ASSERT_TRUE(Engine::UI::Press(kNo));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kContinueNo));
     ASSERT_TRUE(canvas->IsGameEndShown());
     Engine::Handle<GameScene> before(&game->scene());
     auto* retry = Engine::GameObject::Find(c.button);
@@ -395,8 +393,8 @@ TEST_P(RetryTest, TheResultPanelsButtonsReloadTheGameScene) {
     EXPECT_FALSE(before.Alive());
     ASSERT_EQ(reloaded.canvas, FindCanvas());
     ASSERT_NE(FindCanvas(), nullptr);
-    EXPECT_EQ(reloaded.scene->stageId, std::string(c.button) == kRetry ? c.stage : std::nullopt);
-    EXPECT_TRUE(Sent("ResultScene", std::string(c.button) == kRetry ? "RetryButton" : "TitleButton"));
+    EXPECT_EQ(reloaded.scene->stageId, std::string(c.button) == UiPath::kResultRetry ? c.stage : std::nullopt);
+    EXPECT_TRUE(Sent("ResultScene", std::string(c.button) == UiPath::kResultRetry ? "RetryButton" : "TitleButton"));
     // The new run loads and counts down on its own.
     game->objects = reloaded;
     ASSERT_TRUE(game->StepUntilPhase(Phase::CountDown, 60));
@@ -404,9 +402,9 @@ TEST_P(RetryTest, TheResultPanelsButtonsReloadTheGameScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, RetryTest,
-                         ::testing::Values(RetryCase{"RetryEndless", std::nullopt, kRetry},
-                                           RetryCase{"RetryStage4", 4, kRetry},
-                                           RetryCase{"TitleFromStage4", 4, kEndTitle}),
+                         ::testing::Values(RetryCase{"RetryEndless", std::nullopt, UiPath::kResultRetry},
+                                           RetryCase{"RetryStage4", 4, UiPath::kResultRetry},
+                                           RetryCase{"TitleFromStage4", 4, UiPath::kResultTitle}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameCanvasTest, TheEndlessHeaderShowsCoinsAndTheCountWithoutTheTarget) {

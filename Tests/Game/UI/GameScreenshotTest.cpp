@@ -19,10 +19,13 @@
 #include "Game/Scene/GameSceneBuilder.h"
 #include "Game/Run/GameSceneCommonInfo.h"
 #include "Game/Scene/HeadlessRun.h"
+#include "Tests/Support/UiPaths.h"
 
 using namespace Mirth::Game;
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 constexpr int W = 450, H = 800;
 
@@ -97,7 +100,7 @@ void CheckLayout(GameSceneCommonInfo::CameraAngle layout) {
     EXPECT_GE(std::hypot(now.x - nearestX, now.y - nearestY), 0.25f * length) << "the badge touches the taxi";
 
     // The coin count and the pause button inside the safe area.
-    for (const char* path : {"GameSceneCanvas/Header/Bar/Coins/Score", "GameSceneCanvas/Header/Bar/PauseButton"}) {
+    for (const char* path : {"GameSceneCanvas/Header/Bar/Coins/Score", UiPath::kPause}) {
         Engine::GameObject* g = Engine::GameObject::Find(path);
         ASSERT_NE(g, nullptr) << path;
         Engine::Rect r = g->GetComponent<Engine::UI::RectTransform>()->ScreenRect();

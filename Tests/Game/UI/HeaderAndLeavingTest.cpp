@@ -21,6 +21,7 @@
 #include "Game/UI/GameUIComponents.h"
 #include "Game/UI/HeaderView.h"
 #include "Tests/Game/Scene/GameFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
@@ -28,6 +29,8 @@ using Mirth::Game::Testing::GameFixtureOptions;
 using Phase = GameSceneEnums::Phase;
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 // Where a number drawn from the sheet lies on the screen (its cells, by its alignment).
 Engine::Rect DrawnRect(const DigitText& d) {
@@ -227,7 +230,7 @@ TEST_F(LeavingButtonsTest, RetryAndTitleActOnTheirFirstClickOnly) {
     const std::string w = "GameSceneCanvas/GameEndPanel/Contents/Window/";
     game->doubles().taxi->Crash();
     ASSERT_TRUE(game->StepUntil([&] { return game->objects.canvas->ContinueUI().IsShown(); }, 100));
-    ASSERT_TRUE(Engine::UI::Press("GameSceneCanvas/ContinuePanel/Contents/Window/NoButton"));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kContinueNo));
     ASSERT_TRUE(game->objects.canvas->GameEndUI().IsShown());
     auto* retry = Engine::GameObject::Find(w + "RetryButton");
     ASSERT_NE(retry, nullptr);
@@ -245,7 +248,7 @@ TEST_F(LeavingButtonsTest, RetryAndTitleActOnTheirFirstClickOnly) {
 
 TEST_F(LeavingButtonsTest, ThePausePanelsTitleButtonActsOnceAndTurnsOffReturn) {
     const std::string w = "GameSceneCanvas/PausePanel/Contents/Window/";
-    ASSERT_TRUE(Engine::UI::Press("GameSceneCanvas/Header/Bar/PauseButton"));
+    ASSERT_TRUE(Engine::UI::Press(UiPath::kPause));
     ASSERT_EQ(game->phase(), Phase::Pause);
     ASSERT_TRUE(Engine::UI::Press(w + "TitleButton"));
     EXPECT_EQ(toTitle, 1);

@@ -10,6 +10,7 @@
 #include "Game/UI/GameSceneCanvas.h"
 #include "Game/UI/TutorialUI.h"
 #include "Tests/Game/Scene/GameFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 using namespace Mirth::Game;
 using Mirth::Game::Testing::GameFixture;
@@ -17,6 +18,8 @@ using Mirth::Game::Testing::GameFixtureOptions;
 using Mirth::Game::Testing::ScriptedTaxiSide;
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 constexpr int kFps = 30;
 
@@ -89,7 +92,7 @@ TEST_P(StopTutorialTest, FollowsItsStates) {
     switch (c.action) {
         case Dismiss::None: break;
         case Dismiss::TapRoad: TapAt({100.0f, 500.0f}); break;
-        case Dismiss::TapPauseButton: TapAt(Centre("GameSceneCanvas/Header/Bar/PauseButton")); break;
+        case Dismiss::TapPauseButton: TapAt(Centre(UiPath::kPause)); break;
         case Dismiss::Crash: taxi->Crash(); break;
     }
     game->Step(c.action == Dismiss::Crash ? 1 : 6);  // past the finger's release

@@ -28,19 +28,20 @@
 #include "Engine/UI/Graphic.h"
 #include "Game/Scene/GameSceneBuilder.h"
 #include "Tests/Support/AppFixture.h"
+#include "Tests/Support/UiPaths.h"
 
 extern char** environ;
 
 namespace {
+
+namespace UiPath = Mirth::Testing::UiPath;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int W = 450, H = 800;  // the window, and the headless screen the layout is measured on
 
-constexpr const char* kStart = "TitleCanvas/TitleContents/EndlessButton";
 constexpr const char* kBar = "GameSceneCanvas/Header/Bar";
-constexpr const char* kPause = "GameSceneCanvas/Header/Bar/PauseButton";
 constexpr const char* kPausePanel = "GameSceneCanvas/PausePanel/Contents/Window/";
 constexpr const char* kContinuePanel = "GameSceneCanvas/ContinuePanel/Contents/Window/";
 constexpr const char* kResultPanel = "GameSceneCanvas/GameEndPanel/Contents/Window/";
@@ -110,16 +111,16 @@ bool MeasureLayout(Layout& l) {
     Engine::Screen::SetSize(W, H);
     if (!app.StepUntilTitle()) return false;
     app.Step(2);
-    l.start = CentreOf(kStart);
-    Engine::Rect start = RectOf(kStart);
+    l.start = CentreOf(UiPath::kTitleStart);
+    Engine::Rect start = RectOf(UiPath::kTitleStart);
     l.titleButton = {ToWindow({start.x + start.width * 0.12f, start.y + start.height * 0.6f}),
-                     ColourOf(Engine::GameObject::Find(kStart))};
-    if (!app.Press(kStart)) return false;
+                     ColourOf(Engine::GameObject::Find(UiPath::kTitleStart))};
+    if (!app.Press(UiPath::kTitleStart)) return false;
     if (!app.StepUntil([] { return Mirth::Game::FindGameScene().canvas != nullptr; }, 300)) return false;
     app.Step(2);
     Engine::Rect bar = RectOf(kBar);
     l.headerBar = {ToWindow({bar.x + bar.width * 0.7f, bar.y + bar.height * 0.6f}), ColourOf(Engine::GameObject::Find(kBar))};
-    l.pause = CentreOf(kPause);
+    l.pause = CentreOf(UiPath::kPause);
     // The panels are hidden until they are needed; shown here only to be measured.
     Engine::GameObject* canvas = Engine::GameObject::Find("GameSceneCanvas");
     if (!canvas) return false;
