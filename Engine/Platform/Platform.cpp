@@ -13,7 +13,6 @@
 #include <cmath>
 #include <fstream>
 
-#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
@@ -53,8 +52,6 @@ std::string MachineModel() {
     return "Desktop";
 }
 
-std::string DefaultFontPath() { return (Assets::Root() / "Fonts" / "VL-PGothic-Regular.ttf").string(); }
-
 }  // namespace
 
 // ---- App --------------------------------------------------------------------------------------
@@ -88,16 +85,7 @@ bool App::Open(const AppConfig& config) {
     KeepGraphicsDriversLoaded();
     // Vsync when the driver has it; the frame limiter caps at the configured rate either way.
     if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
-    backend_ = std::make_unique<Render::GLBackend>();
-    if (!backend_->Init()) {
-        Log::Error("App: the renderer cannot run on this OpenGL context");
-        Close();
-        return false;
-    }
-    Device::SetGraphicsDeviceName(Render::GLBackend::RendererName());
-    Device::SetModel(MachineModel());
-    debugGui_ = config_.debugGui &&
-                DebugGui::Init(window_, glContext_, config_.fontPath.empty() ? DefaultFontPath() : config_.fontPath);
+    if (!StartRenderer("OpenGL", MachineModel())) return false;
     Uint32 wflags = SDL_GetWindowFlags(window_);
     focused_ = true;
     visible_ = !(wflags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));

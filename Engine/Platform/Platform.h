@@ -111,6 +111,9 @@ private:
     // Draws the frame, writes a requested screenshot and presents it; false when nothing is drawn
     // (hidden, or no drawable yet).
     bool DrawFrame(Runtime& rt);
+    // Starts the renderer and the debug GUI on the current context and records the device; false
+    // (after Close) when the context cannot run the renderer. `context` names it in the message.
+    bool StartRenderer(const char* context, const std::string& model);
 
     AppConfig config_;
     std::string screenshotPath_;

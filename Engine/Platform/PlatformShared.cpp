@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
 #include "Engine/DebugGui/DebugGui.h"
 #include "Engine/Platform/Device.h"
@@ -128,6 +129,24 @@ void App::SetVisible(bool v, Runtime& rt) {
         rt.ResetFixedAccumulator();
     }
     if (callbacks.onVisibilityChanged) callbacks.onVisibilityChanged(v);
+}
+
+namespace {
+std::string DefaultFontPath() { return (Assets::Root() / "Fonts" / "VL-PGothic-Regular.ttf").string(); }
+}  // namespace
+
+bool App::StartRenderer(const char* context, const std::string& model) {
+    backend_ = std::make_unique<Render::GLBackend>();
+    if (!backend_->Init()) {
+        Log::Error(std::string("App: the renderer cannot run on this ") + context + " context");
+        Close();
+        return false;
+    }
+    Device::SetGraphicsDeviceName(Render::GLBackend::RendererName());
+    Device::SetModel(model);
+    debugGui_ = config_.debugGui &&
+                DebugGui::Init(window_, glContext_, config_.fontPath.empty() ? DefaultFontPath() : config_.fontPath);
+    return true;
 }
 
 bool App::DrawFrame(Runtime& rt) {

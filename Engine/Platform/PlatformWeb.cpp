@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <string>
 
-#include "Engine/Assets/Assets.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/DebugGui/DebugGui.h"
@@ -71,8 +70,6 @@ std::string BrowserName() {
     taxi_user_agent(agent, sizeof agent);
     return agent[0] ? std::string(agent) : std::string("Browser");
 }
-
-std::string DefaultFontPath() { return (Assets::Root() / "Fonts" / "VL-PGothic-Regular.ttf").string(); }
 
 // Storage is written out at most this often while the page is shown (ms).
 constexpr double kPersistIntervalMs = 1000.0;
@@ -148,16 +145,7 @@ bool App::Open(const AppConfig& config) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, glContext_);
-    backend_ = std::make_unique<Render::GLBackend>();
-    if (!backend_->Init()) {
-        Log::Error("App: the renderer cannot run on this WebGL context");
-        Close();
-        return false;
-    }
-    Device::SetGraphicsDeviceName(Render::GLBackend::RendererName());
-    Device::SetModel(BrowserName());
-    debugGui_ = config_.debugGui &&
-                DebugGui::Init(window_, glContext_, config_.fontPath.empty() ? DefaultFontPath() : config_.fontPath);
+    if (!StartRenderer("WebGL", BrowserName())) return false;
     focused_ = true;
     EmscriptenVisibilityChangeEvent page{};
     visible_ = emscripten_get_visibility_status(&page) != EMSCRIPTEN_RESULT_SUCCESS || !page.hidden;
