@@ -56,6 +56,23 @@ void BM_CityParseText(benchmark::State& state) {
 }
 BENCHMARK(BM_CityParseText)->Unit(benchmark::kMillisecond);
 
+// Instantiate as the game's frame meets it: the template was loaded in the same runtime (as the
+// app does at boot), so the textures, materials and data assets it names are cached.
+void BM_CityInstantiateLoaded(benchmark::State& state) {
+    Register();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rt = std::make_unique<Engine::Runtime>();
+        auto tpl = Engine::Templates::Load(kCity);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Engine::Templates::Instantiate(*tpl));
+        state.PauseTiming();
+        rt.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CityInstantiateLoaded)->Unit(benchmark::kMillisecond);
+
 // Instantiate alone is timed; the teardown of each copy is timed by the next case.
 void BM_CityInstantiate(benchmark::State& state) {
     Register();

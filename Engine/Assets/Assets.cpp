@@ -1,6 +1,7 @@
 #include "Engine/Assets/Assets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -74,6 +75,11 @@ struct Registry final : Service {
     std::map<std::pair<std::string, std::type_index>, std::shared_ptr<void>, CacheKeyLess> cache;
     std::vector<std::string> extensions{".json", ".wav", ".ogg", ".png", ".ttf"};
     bool builtinsRegistered = false;
+    std::uint64_t epoch = NextEpoch();
+    static std::uint64_t NextEpoch() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
 };
 
 Registry& Reg() { return CurrentService<Registry>(); }
@@ -235,10 +241,12 @@ void RegisterLoaderErased(std::type_index type, std::vector<std::string> extensi
     r.loaders[type] = Loader{std::move(extensions), std::move(fn)};
     // A new loader for a type replaces what its old loader made.
     for (auto it = r.cache.begin(); it != r.cache.end();) {
-        if (it->first.second == type)
+        if (it->first.second == type) {
             it = r.cache.erase(it);
-        else
+            r.epoch = Registry::NextEpoch();
+        } else {
             ++it;
+        }
     }
 }
 
@@ -303,6 +311,13 @@ void ClearCache() {
     auto& r = Reg();
     std::lock_guard lock(r.mutex);
     r.cache.clear();
+    r.epoch = Registry::NextEpoch();
+}
+
+std::uint64_t CacheEpoch() {
+    auto& r = Reg();
+    std::lock_guard lock(r.mutex);
+    return r.epoch;
 }
 
 std::size_t CacheSize() {

@@ -149,6 +149,10 @@ std::shared_ptr<void> LoadErased(std::type_index type, std::string_view address,
 // The cache holds one object per (address, type); Load of the same pair returns the same object.
 void ClearCache();
 std::size_t CacheSize();
+// Names the current registry's cache as it stands: a new value (never seen before in this process)
+// for every registry and whenever objects leave its cache (ClearCache, SetRoot, a replaced
+// loader). While it is unchanged, loading an address that loaded before gives the same object.
+std::uint64_t CacheEpoch();
 
 namespace detail {
 template <class T>

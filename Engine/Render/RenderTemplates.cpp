@@ -31,6 +31,12 @@ void Register(const char* name, Fn&& fn) {
     TemplateRegistry::Register<T>(name, std::function<void(TemplateFieldReader&, T&)>(std::forward<Fn>(fn)));
 }
 
+template <class T, class Fn, class Copy>
+void RegisterWithCopy(const char* name, Fn&& fn, Copy&& copy) {
+    TemplateRegistry::Register<T>(name, std::function<void(TemplateFieldReader&, T&)>(std::forward<Fn>(fn)),
+                                  std::function<void(const T&, T&, const nlohmann::json&)>(std::forward<Copy>(copy)));
+}
+
 void ReadMaterialField(TemplateFieldReader& r, MaterialPtr& out) {
     auto member = r.json().Member("material");
     if (!member) return;
@@ -142,28 +148,43 @@ void RegisterRenderComponents(TextureClampRule clamp) {
             });
     }
 
-    Register<MeshFilter>("MeshFilter", [](TemplateFieldReader& r, MeshFilter& m) {
-        PrimitiveType type = PrimitiveType::Cube;
-        r.Enum("mesh", type,
-               {{"Cube", PrimitiveType::Cube}, {"Sphere", PrimitiveType::Sphere},
-                {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},
-                {"Quad", PrimitiveType::Quad}});
-        m.SetPrimitive(type);
-    });
-    Register<MeshRenderer>("MeshRenderer", [](TemplateFieldReader& r, MeshRenderer& m) {
-        if (!r.Has("material")) return;
-        auto& j = r.json();
-        auto member = j.Member("material");
-        if (!member || member->IsNull()) return;
-        if (member->json().is_string()) {
-            std::shared_ptr<MaterialAsset> asset;
-            if (r.Asset("material", asset) && asset) m.SetSharedMaterial(asset->material);
-        } else if (member->IsObject()) {
-            m.SetSharedMaterial(ReadMaterial(*member));
-        } else {
-            r.json().FailAt("material", "expected a material address or object");
-        }
-    });
+    // Maps hold thousands of both, so they take copies: a copy shares the primitive mesh and a
+    // material loaded by address, and gets a material of its own where the fields spell one out,
+    // as a read makes one.
+    RegisterWithCopy<MeshFilter>(
+        "MeshFilter",
+        [](TemplateFieldReader& r, MeshFilter& m) {
+            PrimitiveType type = PrimitiveType::Cube;
+            r.Enum("mesh", type,
+                   {{"Cube", PrimitiveType::Cube}, {"Sphere", PrimitiveType::Sphere},
+                    {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},
+                    {"Quad", PrimitiveType::Quad}});
+            m.SetPrimitive(type);
+        },
+        [](const MeshFilter& from, MeshFilter& to, const nlohmann::json&) { to.SetMesh(from.mesh()); });
+    RegisterWithCopy<MeshRenderer>(
+        "MeshRenderer",
+        [](TemplateFieldReader& r, MeshRenderer& m) {
+            if (!r.Has("material")) return;
+            auto& j = r.json();
+            auto member = j.Member("material");
+            if (!member || member->IsNull()) return;
+            if (member->json().is_string()) {
+                std::shared_ptr<MaterialAsset> asset;
+                if (r.Asset("material", asset) && asset) m.SetSharedMaterial(asset->material);
+            } else if (member->IsObject()) {
+                m.SetSharedMaterial(ReadMaterial(*member));
+            } else {
+                r.json().FailAt("material", "expected a material address or object");
+            }
+        },
+        [](const MeshRenderer& from, MeshRenderer& to, const nlohmann::json& fields) {
+            const MaterialPtr& m = from.sharedMaterial();
+            if (!m) return;
+            auto it = fields.find("material");
+            const bool spelledOut = it != fields.end() && it->is_object();
+            to.SetSharedMaterial(spelledOut ? std::make_shared<Material>(*m) : m);
+        });
     Register<Light>("Light", [](TemplateFieldReader& r, Light& l) {
         LightType type = LightType::Directional;
         r.json().OptionalEnum("lightType", type,

@@ -95,10 +95,14 @@ std::string TypeLabel(std::type_index type) {
 // objects) or for a real copy (objects made, components detached until every read succeeded).
 struct TemplateBuild {
     const Template* tpl = nullptr;
+    Template* checked = nullptr;  // when checking: the template, which keeps the prototypes
     bool checking = false;
-    std::vector<GameObject*> objects;                          // per node; null when checking
-    std::vector<std::vector<std::unique_ptr<Component>>> owned;  // per node, until attached
-    std::vector<std::vector<Component*>> components;           // per node, raw view
+    std::vector<GameObject*> objects;  // per node; null when checking
+    // Every node's components in one run, node i's at [first[i], first[i + 1]); owned until attached.
+    std::vector<std::unique_ptr<Component>> owned;
+    std::vector<Component*> components;  // raw view of owned
+    std::vector<std::uint32_t> first;
+    std::vector<bool> made;
     std::vector<std::string> errors;
     std::size_t errorCount = 0;
 
@@ -106,41 +110,63 @@ struct TemplateBuild {
     // components are read or referred to.
     void MakeComponents() {
         const auto& nodes = tpl->nodes();
-        owned.resize(nodes.size());
-        components.resize(nodes.size());
+        first.resize(nodes.size() + 1);
+        std::uint32_t total = 0;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            first[i] = total;
+            total += static_cast<std::uint32_t>(nodes[i].components.size());
+        }
+        first[nodes.size()] = total;
+        owned.resize(total);
+        components.assign(total, nullptr);
         made.assign(nodes.size(), false);
         if (checking) return;
         for (std::size_t i = 0; i < nodes.size(); ++i) MakeNodeComponents(i);
     }
-    const std::vector<Component*>& NodeComponents(std::size_t node) {
+    TemplateFieldReader::ComponentRange NodeComponents(std::size_t node) {
         MakeNodeComponents(node);
-        return components[node];
+        return {components.data() + first[node], components.data() + first[node + 1]};
     }
     void MakeNodeComponents(std::size_t node) {
         if (made[node]) return;
         made[node] = true;
+        std::uint32_t slot = first[node];
         for (const auto& cd : tpl->nodes()[node].components) {
-            owned[node].push_back(cd.type->create());
-            components[node].push_back(owned[node].back().get());
+            owned[slot] = cd.type->create();
+            components[slot] = owned[slot].get();
+            ++slot;
         }
     }
-    std::vector<bool> made;
 
-    // Set when a field read resolved a reference (its outcome depends on the node).
+    // Set when a field read resolved a reference (its outcome depends on the node), or asked
+    // whether it is checking (its outcome may differ for a real copy).
     bool resolvedNode = false;
+    bool askedChecking = false;
 
     // Reads every component's fields in creation order; true when all read. When checking, a
     // component whose document (shared by components spelled alike) already read cleanly without
-    // resolving a reference reads the same again, and is not read twice.
+    // resolving a reference reads the same again, and is not read twice; for types that take
+    // copies the instance read is kept as the prototype of every component spelled so. A copy
+    // copies such prototypes while the assets they hold are the cached ones.
     bool ReadAll() {
         const auto& nodes = tpl->nodes();
-        std::unordered_set<const nlohmann::json*> readCleanly;
+        std::unordered_map<const nlohmann::json*, std::shared_ptr<const Component>> readCleanly;
+        const std::uint64_t epoch = Assets::CacheEpoch();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
                 const auto& cd = nodes[i].components[k];
-                if (checking && readCleanly.count(cd.json)) continue;
+                if (checking) {
+                    if (auto it = readCleanly.find(cd.json); it != readCleanly.end()) {
+                        KeepPrototype(i, k, it->second, epoch);
+                        continue;
+                    }
+                } else if (cd.prototype && cd.prototypeEpoch == epoch) {
+                    cd.type->copy(*cd.prototype, *components[first[i] + k], *cd.json);
+                    continue;
+                }
                 resolvedNode = false;
-                Component& component = *NodeComponents(i)[k];
+                askedChecking = false;
+                Component& component = *NodeComponents(i).begin[k];
                 JsonReader jr(*cd.json, cd.source, cd.path);
                 if (checking) {
                     // Marks the reserved members as used, for the warning about unknown ones.
@@ -151,16 +177,28 @@ struct TemplateBuild {
                 }
                 TemplateFieldReader r(jr, *this, static_cast<int>(i), cd.scopeRoot);
                 cd.type->read(r, component);
+                const bool clean = jr.ok() && !resolvedNode;
                 if (!jr.ok()) {
                     errorCount += jr.errorCount();
                     for (const auto& e : jr.errors()) errors.push_back(e);
                 } else if (checking) {
                     jr.WarnUnusedMembers();
-                    if (!resolvedNode) readCleanly.insert(cd.json);
+                }
+                if (checking) {
+                    std::shared_ptr<const Component> prototype;
+                    if (clean && cd.type->copy && !askedChecking) prototype = std::move(owned[first[i] + k]);
+                    KeepPrototype(i, k, prototype, epoch);
+                    if (clean) readCleanly.emplace(cd.json, std::move(prototype));
                 }
             }
         }
         return errorCount == 0;
+    }
+
+    void KeepPrototype(std::size_t node, std::size_t k, std::shared_ptr<const Component> prototype, std::uint64_t epoch) {
+        Template::ComponentData& cd = checked->nodes_[node].components[k];
+        cd.prototype = std::move(prototype);
+        cd.prototypeEpoch = epoch;
     }
 
     std::string FirstError() const {
@@ -312,9 +350,10 @@ struct TemplateParser {
 std::shared_ptr<const TemplateComponentType> FindComponentType(std::string_view name) { return FindShared(name); }
 
 // Checks every component's fields and references once, without a runtime.
-bool CheckTemplate(const Template& tpl, std::string* error) {
+bool CheckTemplate(Template& tpl, std::string* error) {
     TemplateBuild check;
     check.tpl = &tpl;
+    check.checked = &tpl;
     check.checking = true;
     check.MakeComponents();
     if (!check.ReadAll()) {
@@ -331,13 +370,16 @@ bool CheckTemplate(const Template& tpl, std::string* error) {
 TemplateFieldReader::TemplateFieldReader(JsonReader json, detail::TemplateBuild& build, int node, int scope)
     : json_(std::move(json)), build_(&build), node_(node), scope_(scope) {}
 
-bool TemplateFieldReader::checking() const { return build_->checking; }
+bool TemplateFieldReader::checking() const {
+    build_->askedChecking = true;
+    return build_->checking;
+}
 
 GameObject* TemplateFieldReader::NodeObject(int node) const {
     return build_->checking ? nullptr : build_->objects[node];
 }
 
-const std::vector<Component*>& TemplateFieldReader::NodeComponents(int node) const {
+TemplateFieldReader::ComponentRange TemplateFieldReader::NodeComponents(int node) const {
     return build_->NodeComponents(static_cast<std::size_t>(node));
 }
 
@@ -590,8 +632,8 @@ std::vector<GameObject*> InstantiateImpl(const Template& tpl, Transform* parent,
     // 3. Attached in one batch: Awake and OnEnable of active objects run after every field is set.
     rt->BeginBatch();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        for (std::size_t k = 0; k < build.owned[i].size(); ++k) {
-            Component* c = build.objects[i]->AddComponent(std::move(build.owned[i][k]));
+        for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
+            Component* c = build.objects[i]->AddComponent(std::move(build.owned[build.first[i] + k]));
             if (!nodes[i].components[k].enabled) c->SetEnabled(false);
         }
     }

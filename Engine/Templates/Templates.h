@@ -29,6 +29,7 @@
 // so Awake (creation order, active objects only) sees wired fields. Inactive objects get Awake
 // on their first activation.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,9 @@ struct TemplateComponentType {
     std::type_index type = std::type_index(typeid(void));
     std::function<std::unique_ptr<Component>()> create;
     std::function<void(TemplateFieldReader&, Component&)> read;
+    // Optional: sets a fresh component as reading `fields` would, from the instance the template's
+    // load read from the same fields (see TemplateRegistry::Register with a copy).
+    std::function<void(const Component& prototype, Component& to, const nlohmann::json& fields)> copy;
 };
 
 // Component types by name, held by the current runtime (Engine/Core/Services.h). Each module
@@ -86,12 +90,20 @@ public:
     // The same with the field reader given separately (types that cannot carry the mix-in).
     template <class T>
     static void Register(std::string name, std::function<void(TemplateFieldReader&, T&)> read) {
-        static_assert(std::is_base_of_v<Component, T>, "templates hold components");
-        TemplateComponentType t;
-        t.name = std::move(name);
-        t.type = std::type_index(typeid(T));
-        t.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
-        t.read = [read = std::move(read)](TemplateFieldReader& r, Component& c) { read(r, static_cast<T&>(c)); };
+        Add(Describe<T>(std::move(name), std::move(read)));
+    }
+    // The same with a copy: a component whose fields the template's load read cleanly (no error,
+    // no reference, no question whether it is checking) is copied from that instance for every
+    // copy of the template instead of being read again, while the assets it loaded stay cached
+    // (Assets::CacheEpoch). copy(prototype, to, fields) must leave `to`, freshly made, as reading
+    // `fields` would: share what the read shares (cached assets), copy what it makes anew.
+    template <class T>
+    static void Register(std::string name, std::function<void(TemplateFieldReader&, T&)> read,
+                         std::function<void(const T& prototype, T& to, const nlohmann::json& fields)> copy) {
+        TemplateComponentType t = Describe<T>(std::move(name), std::move(read));
+        t.copy = [copy = std::move(copy)](const Component& from, Component& to, const nlohmann::json& fields) {
+            copy(static_cast<const T&>(from), static_cast<T&>(to), fields);
+        };
         Add(std::move(t));
     }
     static void Add(TemplateComponentType type);
@@ -99,6 +111,18 @@ public:
     // The registered name of a component's type ("" if not registered).
     static std::string NameOf(const Component& c);
     static std::vector<std::string> Names();
+
+private:
+    template <class T>
+    static TemplateComponentType Describe(std::string name, std::function<void(TemplateFieldReader&, T&)> read) {
+        static_assert(std::is_base_of_v<Component, T>, "templates hold components");
+        TemplateComponentType t;
+        t.name = std::move(name);
+        t.type = std::type_index(typeid(T));
+        t.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
+        t.read = [read = std::move(read)](TemplateFieldReader& r, Component& c) { read(r, static_cast<T&>(c)); };
+        return t;
+    }
 };
 
 namespace detail {
@@ -181,12 +205,18 @@ public:
     template <class T, class Fn> bool Array(std::string_view name, std::vector<T>& out, Fn&& fn);
     bool Object(std::string_view name, const std::function<void(TemplateFieldReader&)>& fn);
 
+    // One node's components.
+    struct ComponentRange {
+        Component* const* begin;
+        Component* const* end;
+    };
+
 private:
     // Resolves the reference in this reader's value (or member `name`) to a node; -1 for null,
     // -2 on error (recorded). The node's object and components in the pass under way.
     int ResolveNode(const JsonReader& at);
     GameObject* NodeObject(int node) const;
-    const std::vector<Component*>& NodeComponents(int node) const;
+    ComponentRange NodeComponents(int node) const;
     // 1 = address found, 0 = absent or null (ok), -1 = error.
     int AssetAddress(std::string_view name, bool required, std::string& address);
 
@@ -209,6 +239,10 @@ public:
         std::string path;                      // JSON path, for messages
         std::string source;                    // file that defined it (nested templates differ)
         int scopeRoot = 0;                     // node where "/" paths of its fields start
+        // The instance the load read, for types that take copies (null otherwise), valid while
+        // the asset cache's epoch is prototypeEpoch.
+        std::shared_ptr<const Component> prototype;
+        std::uint64_t prototypeEpoch = 0;
     };
     struct Node {
         std::string name;
@@ -300,8 +334,9 @@ bool TemplateFieldReader::Pick(JsonReader& at, int node, T*& out) {
         out = o ? o->transform() : nullptr;
         return true;
     } else {
-        for (Component* c : NodeComponents(node)) {
-            if (auto* t = dynamic_cast<T*>(c)) {
+        const ComponentRange range = NodeComponents(node);
+        for (Component* const* c = range.begin; c != range.end; ++c) {
+            if (auto* t = dynamic_cast<T*>(*c)) {
                 out = checking() ? nullptr : t;
                 return true;
             }

@@ -11,7 +11,7 @@ namespace Engine::detail {
 
 std::shared_ptr<const TemplateComponentType> FindComponentType(std::string_view name);
 // Reads every component's fields once into throw-away instances; false with the first error.
-bool CheckTemplate(const Template& tpl, std::string* error);
+bool CheckTemplate(Template& tpl, std::string* error);
 // A template read straight from its text, not yet checked. Null when the text is not in the shape
 // this reader takes (the general reader then reads it and reports what is wrong), or with
 // *failure set to an error that the general reader would report alike.

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "Engine/Core/Runtime.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/PhysicsTemplates.h"
 #include "Engine/Render/Light.h"
+#include "Engine/Render/Mesh.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Templates/Templates.h"
@@ -94,6 +97,57 @@ TEST_F(RenderTemplatesTest, TexturesRepeatUnlessTheClampRuleKeepsTheirEdges) {
     Engine::RegisterRenderComponents();
     EXPECT_FALSE(Engine::Assets::Load<Engine::Texture>("Textures/SignShop")->desc().repeat);
     EXPECT_TRUE(Engine::Assets::Load<Engine::Texture>("Textures/Road")->desc().repeat);
+}
+
+bool SignsOnly(const Engine::AssetFile& f);
+
+// Copies of a map's renderers come from what the load read: each still owns the material its
+// fields spell out, shares the one loaded by address, and sees textures made by a new rule.
+TEST_F(RenderTemplatesTest, CopiedRenderersOwnTheirSpelledOutMaterials) {
+    Engine::RegisterRenderComponents();
+    const char* json = R"({"name": "Street", "children": [
+        {"name": "A", "components": [{"type": "MeshFilter", "mesh": "Plane"},
+            {"type": "MeshRenderer", "material": {"name": "Sign", "texture": "Textures/SignShop", "textureScale": [2, 1]}}]},
+        {"name": "B", "components": [{"type": "MeshFilter", "mesh": "Plane"},
+            {"type": "MeshRenderer", "material": {"name": "Sign", "texture": "Textures/SignShop", "textureScale": [2, 1]}}]},
+        {"name": "C", "components": [{"type": "MeshRenderer", "material": "Materials/Brick"}]},
+        {"name": "D", "components": [{"type": "MeshRenderer", "material": null}]}]})";
+    std::string error;
+    auto tpl = Engine::Templates::ParseText(json, "test", &error);
+    ASSERT_TRUE(tpl) << error;
+    auto renderer = [](Engine::GameObject* root, const char* child) {
+        return root->transform()->Find(child)->gameObject()->GetComponent<Engine::MeshRenderer>();
+    };
+    Engine::GameObject* first = Engine::Templates::Instantiate(tpl, nullptr, &error);
+    Engine::GameObject* second = Engine::Templates::Instantiate(tpl, nullptr, &error);
+    ASSERT_TRUE(first && second) << error;
+    std::vector<Engine::Material*> own;
+    for (Engine::GameObject* root : {first, second}) {
+        for (const char* child : {"A", "B"}) {
+            const auto& m = renderer(root, child)->sharedMaterial();
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->name(), "Sign");
+            EXPECT_EQ(m->mainTextureScale(), Engine::Vector2(2, 1));
+            EXPECT_EQ(m->mainTexture(), Engine::Assets::Load<Engine::Texture>("Textures/SignShop"));
+            own.push_back(m.get());
+        }
+        EXPECT_EQ(root->transform()->Find("A")->gameObject()->GetComponent<Engine::MeshFilter>()->mesh(),
+                  Engine::Mesh::Primitive(Engine::PrimitiveType::Plane));
+        EXPECT_EQ(renderer(root, "C")->sharedMaterial(), renderer(first, "C")->sharedMaterial()) << "loaded by address: shared";
+        EXPECT_FALSE(renderer(root, "D")->sharedMaterial());
+    }
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(std::unique(own.begin(), own.end()), own.end()) << "every renderer owns the material it spells out";
+    renderer(first, "A")->sharedMaterial()->SetColor(Engine::Color::Black());
+    EXPECT_EQ(renderer(second, "A")->sharedMaterial()->color(), Engine::Color::White());
+
+    // A new texture rule makes the textures anew; copies made after it hold the new ones.
+    Engine::RegisterRenderComponents(SignsOnly);
+    Engine::GameObject* third = Engine::Templates::Instantiate(tpl, nullptr, &error);
+    ASSERT_TRUE(third) << error;
+    const auto& texture = renderer(third, "A")->sharedMaterial()->mainTexture();
+    EXPECT_EQ(texture, Engine::Assets::Load<Engine::Texture>("Textures/SignShop"));
+    EXPECT_FALSE(texture->desc().repeat);
 }
 
 bool SignsOnly(const Engine::AssetFile& f) { return f.name.rfind("Sign", 0) == 0; }

@@ -63,7 +63,33 @@ struct Counter : Engine::Component {
     void OnEnable() override { ++enables; }
 };
 
+// Takes copies: counts its reads and copies. Reads a reference or asks whether it is checking
+// only when its fields say so.
+struct Paint : Engine::Component {
+    static inline int reads = 0, copies = 0;
+    float shade = 0;
+    std::shared_ptr<Engine::JsonAsset> data;
+    GameObject* target = nullptr;
+};
+
+void ReadPaint(TemplateFieldReader& r, Paint& p) {
+    ++Paint::reads;
+    r.Optional("shade", p.shade);
+    r.Asset("data", p.data, false);
+    if (r.Has("target")) r.Ref("target", p.target);
+    bool asks = false;
+    r.Optional("asksChecking", asks);
+    if (asks && r.checking()) p.shade = -1;
+}
+
 void RegisterTestComponents() {
+    TemplateRegistry::Register<Paint>("Test.Paint", std::function<void(TemplateFieldReader&, Paint&)>(ReadPaint),
+                                      std::function<void(const Paint&, Paint&, const nlohmann::json&)>(
+                                          [](const Paint& from, Paint& to, const nlohmann::json&) {
+                                              ++Paint::copies;
+                                              to.shade = from.shade;
+                                              to.data = from.data;
+                                          }));
     TemplateRegistry::Register<Wheel>("Test.Wheel");
     TemplateRegistry::Register<Driver>("Test.Driver");
     TemplateRegistry::Register<Counter>("Test.Counter",
@@ -267,6 +293,69 @@ TEST_F(TemplatesTest, TemplateAndAssetFields) {
     GameObject* child = Templates::Instantiate(d->spawn.tpl, s->transform(), &error);
     ASSERT_TRUE(child) << error;
     EXPECT_EQ(child->transform()->parent(), s->transform());
+}
+
+TEST_F(TemplatesTest, CleanFieldsAreCopiedFromWhatTheLoadReadWhileTheCacheHolds) {
+    tmp.Write("DataAsset/Table.json", R"({"rows": 3})");
+    struct Case {
+        const char* what;
+        const char* fields;
+        bool copied;
+    } cases[] = {
+        {"plain values and a cached asset", R"("shade": 0.5, "data": "DataAsset/Table")", true},
+        {"a reference", R"("shade": 0.5, "target": "/")", false},
+        {"a question whether it is checking", R"("shade": 0.5, "asksChecking": true)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string json = std::string(R"({"name": "P", "components": [{"type": "Test.Paint", )") + c.fields +
+                           R"(}], "children": [{"name": "Q", "components": [{"type": "Test.Paint", )" + c.fields + "}]}]}";
+        std::string error;
+        auto tpl = Templates::ParseText(json, "test", &error);
+        ASSERT_TRUE(tpl) << error;
+        Paint::reads = Paint::copies = 0;
+        GameObject* a = Templates::Instantiate(tpl, nullptr, &error);
+        GameObject* b = Templates::Instantiate(tpl, nullptr, &error);
+        ASSERT_TRUE(a && b) << error;
+        EXPECT_EQ(Paint::reads, c.copied ? 0 : 4);
+        EXPECT_EQ(Paint::copies, c.copied ? 4 : 0);
+        for (GameObject* o : {a, b, a->transform()->Find("Q")->gameObject()}) {
+            auto* p = o->GetComponent<Paint>();
+            ASSERT_TRUE(p);
+            EXPECT_FLOAT_EQ(p->shade, 0.5f) << "a copy has what a read gives";
+            if (std::string(c.fields).find("target") != std::string::npos) EXPECT_EQ(p->target, o->transform()->root()->gameObject());
+        }
+        auto* p = a->GetComponent<Paint>();
+        if (p->data) EXPECT_EQ(p->data, Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table"));
+    }
+
+    // Once the cache lets its objects go, copies read again and get the assets loaded anew.
+    std::string error;
+    auto tpl = Templates::ParseText(R"({"name": "P", "components": [{"type": "Test.Paint", "data": "DataAsset/Table"}]})",
+                                    "test", &error);
+    ASSERT_TRUE(tpl) << error;
+    auto before = Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table");
+    Engine::Assets::ClearCache();
+    Paint::reads = Paint::copies = 0;
+    GameObject* fresh = Templates::Instantiate(tpl, nullptr, &error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_EQ(Paint::reads, 1);
+    EXPECT_EQ(Paint::copies, 0);
+    EXPECT_NE(fresh->GetComponent<Paint>()->data, before);
+    EXPECT_EQ(fresh->GetComponent<Paint>()->data, Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table"));
+
+    // A template loaded in another runtime reads its copies here: its assets are that runtime's.
+    std::shared_ptr<const Engine::Template> elsewhere;
+    {
+        Engine::Runtime other;
+        RegisterTestComponents();
+        elsewhere = Templates::ParseText(R"({"name": "P", "components": [{"type": "Test.Paint", "shade": 2}]})", "test", &error);
+        ASSERT_TRUE(elsewhere) << error;
+    }
+    Paint::reads = Paint::copies = 0;
+    ASSERT_TRUE(Templates::Instantiate(elsewhere, nullptr, &error)) << error;
+    EXPECT_EQ(Paint::reads, 1);
+    EXPECT_EQ(Paint::copies, 0);
 }
 
 TEST_F(TemplatesTest, CloneOfAnInstantiatedRoot) {
