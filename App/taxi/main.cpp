@@ -43,8 +43,10 @@
 #include "Framework/Network/NetworkManager.h"
 #include "Game/Debug/DebugOptionsPanel.h"
 #include "Game/Debug/SROptions.h"
+#include "Game/Passengers/PlayerPassengerMediator.h"
 #include "Game/Scene/GameSceneBuilder.h"
 #include "Game/Scene/HeadlessRun.h"
+#include "Game/Scene/PlayerObstacleMediatorSide.h"
 #include "Game/Settings/GameSettings.h"
 #include "Game/Settings/SettingsOverrides.h"
 
@@ -191,13 +193,20 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
     return true;
 }
 
-// The city's template is read while the app boots (the asset cache keeps it), so the frame that
-// builds the run only instantiates it. Called after the boot registered the component types; a
-// map that cannot be read is reported when the run is built.
-void PreloadMap(const std::string& address = Mirth::Game::GameSceneOptions::DefaultMapTemplate) {
-    std::string error;
-    if (address.empty() || !Engine::Assets::Resolve(address, &error)) return;
-    Engine::Templates::Load(address, &error);
+// The templates of the title and of the run (the city, the game canvas, the traffic and the
+// passengers) are read while the app boots, with the textures and data they name (the asset
+// cache keeps them), so the frames that build those scenes only instantiate them. Called after
+// the boot registered the component types; a template that cannot be read is reported when its
+// scene is built.
+void PreloadTemplates(const Mirth::Game::GameSceneOptions& options = {}) {
+    for (const std::string& address :
+         {std::string(Mirth::Boot::TitleSceneFile), options.mapTemplate, options.canvasTemplate,
+          std::string(Mirth::Game::PlayerObstacleMediatorSide::DefaultTemplate),
+          std::string(Mirth::Game::PlayerPassengerMediator::DefaultTemplate)}) {
+        std::string error;
+        if (address.empty() || !Engine::Assets::Resolve(address, &error)) continue;
+        Engine::Templates::Load(address, &error);
+    }
 }
 
 // The app from its boot scene, as a player meets it (TAXI_SCENE=Demo shows the engine's demo
@@ -210,7 +219,7 @@ void BuildFirstScene(Engine::Runtime& runtime) {
         return;
     }
     Mirth::Boot::StartApp(runtime);
-    PreloadMap();
+    PreloadTemplates();
 }
 
 void StopServices() {
@@ -280,7 +289,7 @@ int RunHeadless(const App::Options& o) {
     // The app from its boot scene; at the title the start button is tapped as a player would.
     run.start = [&runtime](const Mirth::Game::GameSceneOptions& options) {
         Mirth::Boot::StartApp(runtime, [options] { return options; });
-        PreloadMap(options.mapTemplate);
+        PreloadTemplates(options);
     };
     int64_t nextStartTap = 0;
     run.beforeFrame = [&runtime, &nextStartTap] {
