@@ -195,8 +195,21 @@ std::string AssetName(std::string_view address) {
 // True when `p` (made canonical) lies inside `root` (canonical); a symlink out of the root fails.
 static bool InsideRoot(const fs::path& root, const fs::path& p) {
     std::error_code ec;
-    fs::path cr = fs::weakly_canonical(root, ec);
-    if (ec) return false;
+    // An absolute root's canonical form is worked out once per root (every load asks); a relative
+    // one follows the working folder.
+    static std::mutex mutex;
+    static fs::path lastRoot, lastCanonical;
+    fs::path cr;
+    {
+        std::lock_guard lock(mutex);
+        if (root != lastRoot || lastCanonical.empty() || !root.is_absolute()) {
+            fs::path canonical = fs::weakly_canonical(root, ec);
+            if (ec) return false;
+            lastRoot = root;
+            lastCanonical = std::move(canonical);
+        }
+        cr = lastCanonical;
+    }
     fs::path cp = fs::weakly_canonical(p, ec);
     if (ec) return false;
     auto rel = cp.lexically_relative(cr);

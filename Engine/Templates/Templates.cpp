@@ -151,6 +151,7 @@ struct TemplateBuild {
     bool ReadAll() {
         const auto& nodes = tpl->nodes();
         std::unordered_map<const nlohmann::json*, std::shared_ptr<const Component>> readCleanly;
+        if (checking) readCleanly.reserve(first.back());
         const std::uint64_t epoch = Assets::CacheEpoch();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
