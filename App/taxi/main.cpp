@@ -48,6 +48,7 @@
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Scene/PlayerObstacleMediatorSide.h"
 #include "Game/Settings/GameSettings.h"
+#include "Game/UI/DigitText.h"
 #include "Game/Settings/SettingsOverrides.h"
 
 namespace {
@@ -195,10 +196,14 @@ bool StartServices(const App::Options& o, Engine::Runtime& runtime, Mirth::AdsMo
 
 // The templates of the title and of the run (the city, the game canvas, the traffic and the
 // passengers) are read while the app boots, with the textures and data they name (the asset
-// cache keeps them), so the frames that build those scenes only instantiate them. Called after
-// the boot registered the component types; a template that cannot be read is reported when its
-// scene is built.
+// cache keeps them), and so are the run's tuning and its number sheet, so the frames that build
+// those scenes only instantiate them. Called after the boot registered the component types and
+// the services applied the --set overrides; what cannot be read is reported when its scene is
+// built.
 void PreloadTemplates(const Mirth::Game::GameSceneOptions& options = {}) {
+    Mirth::Game::GameSettings::LoadOrDefaults();
+    if (Engine::Assets::Exists(Mirth::Game::DigitText::DefaultSheet))
+        Engine::Assets::Load<Engine::UI::Sprite>(Mirth::Game::DigitText::DefaultSheet);
     for (const std::string& address :
          {std::string(Mirth::Boot::TitleSceneFile), options.mapTemplate, options.canvasTemplate,
           std::string(Mirth::Game::PlayerObstacleMediatorSide::DefaultTemplate),
