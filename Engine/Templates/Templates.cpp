@@ -121,6 +121,14 @@ struct TemplateBuild {
         components.assign(total, nullptr);
         made.assign(nodes.size(), false);
         if (checking) return;
+        if (tpl->steps_.size() == total) {
+            for (std::uint32_t slot = 0; slot < total; ++slot) {
+                owned[slot] = tpl->steps_[slot].type->create();
+                components[slot] = owned[slot].get();
+            }
+            made.assign(nodes.size(), true);
+            return;
+        }
         for (std::size_t i = 0; i < nodes.size(); ++i) MakeNodeComponents(i);
     }
     TemplateFieldReader::ComponentRange NodeComponents(std::size_t node) {
@@ -153,15 +161,23 @@ struct TemplateBuild {
         std::unordered_map<const nlohmann::json*, std::shared_ptr<const Component>> readCleanly;
         if (checking) readCleanly.reserve(first.back());
         const std::uint64_t epoch = Assets::CacheEpoch();
+        const bool stepped = !checking && tpl->steps_.size() == first.back();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
+                if (stepped) {
+                    const Template::ComponentStep& step = tpl->steps_[first[i] + k];
+                    if (step.prototype && step.prototypeEpoch == epoch) {
+                        step.type->copy(*step.prototype, *components[first[i] + k], *step.json);
+                        continue;
+                    }
+                }
                 const auto& cd = nodes[i].components[k];
                 if (checking) {
                     if (auto it = readCleanly.find(cd.json); it != readCleanly.end()) {
                         KeepPrototype(i, k, it->second, epoch);
                         continue;
                     }
-                } else if (cd.prototype && cd.prototypeEpoch == epoch) {
+                } else if (!stepped && cd.prototype && cd.prototypeEpoch == epoch) {
                     cd.type->copy(*cd.prototype, *components[first[i] + k], *cd.json);
                     continue;
                 }
@@ -194,6 +210,22 @@ struct TemplateBuild {
             }
         }
         return errorCount == 0;
+    }
+
+    // After a check that passed: the template's components in creation order, for its copies.
+    void RecordSteps() {
+        auto& steps = checked->steps_;
+        steps.clear();
+        steps.reserve(first.back());
+        for (const auto& node : checked->nodes_) {
+            for (const auto& cd : node.components)
+                steps.push_back({cd.type.get(), cd.prototype.get(), cd.prototypeEpoch, cd.json, cd.enabled});
+        }
+    }
+
+    bool ComponentEnabled(std::size_t node, std::size_t k) const {
+        const std::size_t slot = first[node] + k;
+        return tpl->steps_.size() == owned.size() ? tpl->steps_[slot].enabled : tpl->nodes()[node].components[k].enabled;
     }
 
     void KeepPrototype(std::size_t node, std::size_t k, std::shared_ptr<const Component> prototype, std::uint64_t epoch) {
@@ -361,6 +393,7 @@ bool CheckTemplate(Template& tpl, std::string* error) {
         if (error) *error = check.FirstError();
         return false;
     }
+    check.RecordSteps();
     return true;
 }
 
@@ -635,7 +668,7 @@ std::vector<GameObject*> InstantiateImpl(const Template& tpl, Transform* parent,
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
             Component* c = build.objects[i]->AddComponent(std::move(build.owned[build.first[i] + k]));
-            if (!nodes[i].components[k].enabled) c->SetEnabled(false);
+            if (!build.ComponentEnabled(i, k)) c->SetEnabled(false);
         }
     }
     rt->EndBatch();

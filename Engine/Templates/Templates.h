@@ -277,6 +277,16 @@ private:
     bool multiRoot_ = false;
     std::vector<std::shared_ptr<const nlohmann::json>> documents_;  // keep component JSON alive (shared by components spelled alike)
     std::vector<std::shared_ptr<const Template>> nested_;
+    // Every component in creation order with what a copy needs first, side by side (the load's
+    // check makes it; a copy walks it rather than the nodes' scattered component lists).
+    struct ComponentStep {
+        const TemplateComponentType* type;
+        const Component* prototype;
+        std::uint64_t prototypeEpoch;
+        const nlohmann::json* json;
+        bool enabled;
+    };
+    std::vector<ComponentStep> steps_;
 };
 
 namespace Templates {
