@@ -155,7 +155,8 @@ struct TemplateBuild {
     // component whose document (shared by components spelled alike) already read cleanly without
     // resolving a reference reads the same again, and is not read twice; for types that take
     // copies the instance read is kept as the prototype of every component spelled so. A copy
-    // copies such prototypes while the assets they hold are the cached ones.
+    // (of a checked template: its steps) copies such prototypes while the asset cache's epoch
+    // is the one they were read in.
     bool ReadAll() {
         const auto& nodes = tpl->nodes();
         std::unordered_map<const nlohmann::json*, std::shared_ptr<const Component>> readCleanly;
@@ -177,9 +178,6 @@ struct TemplateBuild {
                         KeepPrototype(i, k, it->second, epoch);
                         continue;
                     }
-                } else if (!stepped && cd.prototype && cd.prototypeEpoch == epoch) {
-                    cd.type->copy(*cd.prototype, *components[first[i] + k], *cd.json);
-                    continue;
                 }
                 resolvedNode = false;
                 askedChecking = false;
