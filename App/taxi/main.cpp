@@ -10,6 +10,9 @@
 #include <memory>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
@@ -440,6 +443,14 @@ int RunWindowed(const App::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // The boot reads large templates and the run makes and frees objects all along: freed memory
+    // stays in the heap for the next allocation instead of going back to the system (unmapped or
+    // trimmed) and being faulted in again.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     App::ParseResult parsed = App::ParseOptions(args);
     if (!parsed.error.empty()) {
