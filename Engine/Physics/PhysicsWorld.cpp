@@ -153,18 +153,23 @@ struct PhysicsWorld::Impl {
 
     // A collider seen by the trigger pass, with its cached world box.
     struct Candidate {
-        Collider* c;
-        Rigidbody* body;
-        bool trigger;
-        int layer;
-        const Obb* box;
-        Vector3 lo, hi;
+        Vector3 lo{0.0f}, hi{0.0f};
+        uint64_t id = 0;
+        Collider* c = nullptr;
+        Rigidbody* body = nullptr;
+        ColliderRec* rec = nullptr;
+        const Obb* box = nullptr;
+        int layer = 0;
+        bool trigger = false;
     };
 
     // Scratch of one step, kept to spare the allocations.
     std::vector<CollisionPair> touching;
     std::vector<TriggerPair> overlapping;
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates;  // in the order of the last trigger pass
+    std::vector<Candidate> newcomers;
+    uint64_t sweepPass = 1;  // trigger passes run, plus one
+    size_t sweepCount = 0;   // candidates of the last pass
     std::vector<BodyRec*> dynamicScratch;
 
     // Attachments are looked up again when a body comes or goes or a parent changes.
@@ -846,13 +851,18 @@ void PhysicsWorld::CollectContacts() {
     std::sort(touching.begin(), touching.end());
 }
 
-// The trigger pass over world boxes, swept along x. A collider's world box is computed again
-// only when its transform (or an ancestor) was written or its hierarchy changed.
+// The trigger pass over world boxes, swept along the axis where they spread widest for their
+// size. A collider's world box is computed again only when its transform (or an ancestor) was
+// written or its hierarchy changed. The candidates start in the last pass's order, which keeps
+// the sort short; the pairs found do not depend on the order or the axis.
 void PhysicsWorld::RunTriggerPass() {
     Impl& im = *impl_;
     uint64_t hierarchy = runtime_.HierarchyVersion();
+    uint64_t lastPass = im.sweepPass++;
     std::vector<Impl::Candidate>& cands = im.candidates;
-    cands.clear();
+    std::vector<Impl::Candidate>& newcomers = im.newcomers;
+    cands.assign(im.sweepCount, Impl::Candidate{});
+    newcomers.clear();
     for (auto& cr : im.colliders) {
         Collider* c = cr->collider;
         if (!Impl::Present(c)) continue;
@@ -869,28 +879,70 @@ void PhysicsWorld::RunTriggerPass() {
             cr->worldBoxHierarchy = hierarchy;
             cr->worldBoxKnown = true;
         }
-        cands.push_back({c, cr->body, trigger, ClampLayer(c->layer()), &cr->worldBox, cr->worldLo, cr->worldHi});
+        Impl::Candidate cand{cr->worldLo, cr->worldHi, c->InstanceId(), c, cr->body, cr.get(), &cr->worldBox,
+                             ClampLayer(c->layer()), trigger};
+        if (cr->sweepPass == lastPass && cr->sweepSlot < cands.size()) {
+            cands[cr->sweepSlot] = cand;
+        } else {
+            newcomers.push_back(cand);
+        }
     }
-    std::sort(cands.begin(), cands.end(), [](const Impl::Candidate& a, const Impl::Candidate& b) {
-        return a.lo.x != b.lo.x ? a.lo.x < b.lo.x : a.c->InstanceId() < b.c->InstanceId();
-    });
+    cands.erase(std::remove_if(cands.begin(), cands.end(), [](const Impl::Candidate& k) { return !k.c; }),
+                cands.end());
+    cands.insert(cands.end(), newcomers.begin(), newcomers.end());
+
+    // The axis with the least box length for the spread of the boxes, compared without division.
+    Vector3 minLo(0.0f), maxLo(0.0f), length(0.0f);
+    if (!cands.empty()) minLo = maxLo = cands.front().lo;
+    for (const Impl::Candidate& k : cands) {
+        minLo = glm::min(minLo, k.lo);
+        maxLo = glm::max(maxLo, k.lo);
+        length += k.hi - k.lo;
+    }
+    Vector3 spread = maxLo - minLo;
+    int axis = 0;
+    for (int a = 1; a < 3; ++a) {
+        if (length[a] * spread[axis] < length[axis] * spread[a]) axis = a;
+    }
+    auto before = [axis](const Impl::Candidate& a, const Impl::Candidate& b) {
+        return a.lo[axis] != b.lo[axis] ? a.lo[axis] < b.lo[axis] : a.id < b.id;
+    };
+    // Insertion sort: the order of the last pass is nearly right.
+    for (size_t i = 1; i < cands.size(); ++i) {
+        if (!before(cands[i], cands[i - 1])) continue;
+        Impl::Candidate moving = cands[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, cands[j - 1]); --j) cands[j] = cands[j - 1];
+        cands[j] = moving;
+    }
+    for (size_t i = 0; i < cands.size(); ++i) {
+        cands[i].rec->sweepSlot = i;
+        cands[i].rec->sweepPass = im.sweepPass;
+    }
+    im.sweepCount = cands.size();
+
     std::vector<Impl::TriggerPair>& overlapping = im.overlapping;
     overlapping.clear();
-    for (size_t i = 0; i < cands.size(); ++i) {
+    const size_t n = cands.size();
+    for (size_t i = 0; i < n; ++i) {
         const Impl::Candidate& a = cands[i];
-        for (size_t j = i + 1; j < cands.size() && cands[j].lo.x <= a.hi.x; ++j) {
+        const float reach = a.hi[axis];
+        for (size_t j = i + 1; j < n && cands[j].lo[axis] <= reach; ++j) {
             const Impl::Candidate& b = cands[j];
             if (!a.trigger && !b.trigger) continue;
             if (a.body == b.body) continue;  // same body, or both static
             if (!a.trigger && !a.body) continue;
             if (!b.trigger && !b.body) continue;
             if (((layerMasks_[a.layer] >> b.layer) & 1u) == 0) continue;
-            if (a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z || b.hi.z < a.lo.z) continue;
+            if (a.hi.x < b.lo.x || b.hi.x < a.lo.x || a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z ||
+                b.hi.z < a.lo.z) {
+                continue;
+            }
             if (!Overlaps(*a.box, *b.box)) continue;
-            bool swap = b.c->InstanceId() < a.c->InstanceId();
-            Collider* first = swap ? b.c : a.c;
-            Collider* second = swap ? a.c : b.c;
-            overlapping.push_back({first->InstanceId(), second->InstanceId(), first, second});
+            bool swap = b.id < a.id;
+            const Impl::Candidate& first = swap ? b : a;
+            const Impl::Candidate& second = swap ? a : b;
+            overlapping.push_back({first.id, second.id, first.c, second.c});
         }
     }
     std::sort(overlapping.begin(), overlapping.end());

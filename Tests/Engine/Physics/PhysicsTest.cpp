@@ -644,3 +644,42 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        {}}),
     [](const ::testing::TestParamInfo<StandingChange>& info) { return std::string(info.param.name); });
+
+// The trigger pass sweeps along whichever axis the boxes spread widest and starts from the
+// order of the last step; neither may lose or invent a pair, also while colliders come and go.
+class SweepAxisTest : public PhysicsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SweepAxisTest, FindsExactlyTheOverlapsOfACarSteppingAlongARowOfAreas) {
+    const int axis = GetParam();
+    auto along = [axis](float v, float across) {
+        Vector3 p(across);
+        p[axis] = v;
+        return p;
+    };
+    constexpr int kAreas = 10;
+    std::vector<BoxCollider*> areas;
+    for (int i = 0; i < kAreas; ++i) areas.push_back(Box("A" + std::to_string(i), along(3.0f * i, 0), along(2, 4), true));
+    auto* car = Box("Car", along(-20, 0), along(2, 1));
+    Body(car->gameObject(), 1, true);
+    Steps(1);
+    ASSERT_TRUE(World().TriggerPairs().empty());
+    for (int k = 0; k < kAreas; ++k) {
+        // Away from the car, one area leaves and another comes back.
+        areas[static_cast<size_t>((k + 5) % kAreas)]->gameObject()->SetActive(false);
+        areas[static_cast<size_t>((k + 4) % kAreas)]->gameObject()->SetActive(true);
+        // Spans areas k and k + 1.
+        car->transform()->SetPosition(along(3.0f * k + 1.5f, 0));
+        Steps(1);
+        std::vector<std::pair<uint64_t, uint64_t>> want;
+        for (int i : {k, k + 1}) {
+            if (i >= kAreas) continue;
+            uint64_t a = areas[static_cast<size_t>(i)]->InstanceId(), c = car->InstanceId();
+            want.emplace_back(std::min(a, c), std::max(a, c));
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(World().TriggerPairs(), want) << "car over area " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, SweepAxisTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(1, "xyz"[info.param]); });
