@@ -76,9 +76,9 @@ Matrix4 Transform::localToWorldMatrix() const {
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;
-    if (!parent_) return local;
-    return parent_->TransformPoint(local);
+    Vector3 q = p;
+    for (const Transform* t = this; t; t = t->parent_) q = t->localRotation_ * (t->localScale_ * q) + t->localPosition_;
+    return q;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {

@@ -171,6 +171,7 @@ struct PhysicsWorld::Impl {
     uint64_t sweepPass = 1;  // trigger passes run, plus one
     size_t sweepCount = 0;   // candidates of the last pass
     std::vector<BodyRec*> dynamicScratch;
+    std::vector<int> depthScratch;
 
     // Attachments are looked up again when a body comes or goes or a parent changes.
     uint64_t bodyEpoch = 0;
@@ -557,7 +558,7 @@ void PhysicsWorld::PushTransforms() {
 
 // Which body each collider belongs to, and whether its box changed. The attachment is looked
 // up again only when a body came or went or a parent changed somewhere; the box only when the
-// collider's transform (or an ancestor) was written.
+// collider's transform (or an ancestor) was written, and not for a trigger that stays one.
 void PhysicsWorld::ResolveColliders() {
     Impl& im = *impl_;
     uint64_t hierarchy = runtime_.HierarchyVersion();
@@ -577,8 +578,9 @@ void PhysicsWorld::ResolveColliders() {
         }
         Rigidbody* body = cr->body;
         uint64_t version = c->transform()->Version();
-        if (!reattach && cr->geometryKnown && version == cr->geometryVersion &&
-            ClampLayer(c->layer()) == cr->geometry.layer) {
+        if (!reattach && cr->geometryKnown && ClampLayer(c->layer()) == cr->geometry.layer &&
+            (version == cr->geometryVersion || (!cr->geometry.solid && c->isTrigger()))) {
+            // A trigger's box is no part of any Bullet shape: a trigger that moved changes nothing here.
             continue;
         }
         cr->geometryVersion = version;
@@ -786,8 +788,21 @@ void PhysicsWorld::PullPoses() {
     for (auto& br : im.bodies) {
         if (br->body && !br->rb->isKinematic_) dynamic.push_back(br.get());
     }
-    std::stable_sort(dynamic.begin(), dynamic.end(),
-                     [](BodyRec* a, BodyRec* b) { return Depth(a->rb->transform()) < Depth(b->rb->transform()); });
+    // Stable by depth; an insertion sort, as there are few bodies and most are roots.
+    std::vector<int>& depths = im.depthScratch;
+    depths.clear();
+    for (BodyRec* br : dynamic) depths.push_back(Depth(br->rb->transform()));
+    for (size_t i = 1; i < dynamic.size(); ++i) {
+        BodyRec* br = dynamic[i];
+        int d = depths[i];
+        size_t j = i;
+        for (; j > 0 && d < depths[j - 1]; --j) {
+            dynamic[j] = dynamic[j - 1];
+            depths[j] = depths[j - 1];
+        }
+        dynamic[j] = br;
+        depths[j] = d;
+    }
     for (BodyRec* br : dynamic) {
         const btTransform& t = br->body->getWorldTransform();
         Transform* tr = br->rb->transform();

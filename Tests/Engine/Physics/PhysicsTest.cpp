@@ -683,3 +683,22 @@ TEST_P(SweepAxisTest, FindsExactlyTheOverlapsOfACarSteppingAlongARowOfAreas) {
 
 INSTANTIATE_TEST_SUITE_P(Physics, SweepAxisTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(1, "xyz"[info.param]); });
+
+// A trigger's box is left out of its body's shape, so moving it is not pushed to Bullet; once
+// made solid it must join the shape where it is now.
+TEST_F(PhysicsTest, TriggerMovedOnItsBodyThenMadeSolidJoinsTheShapeWhereItIs) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* car = GameObject::Create("Car");
+    car->transform()->SetPosition({0, 5, 0});
+    Rigidbody* rb = Body(car, 1, false, false);
+    rb->SetConstraints(FreezeRotation);
+    auto* foot = Box("Foot", {0, 0, 0}, {1, 1, 1}, true, car->transform());
+    Steps(2);
+    foot->transform()->SetLocalPosition({0, -2, 0});
+    Steps(2);
+    foot->SetIsTrigger(false);
+    rb->SetUseGravity(true);
+    Steps(150);
+    // The foot rests on the ground: its centre half a unit up, the car two above it.
+    EXPECT_NEAR(car->transform()->position().y, 2.5f, 0.05f);
+}
