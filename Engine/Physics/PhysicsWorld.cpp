@@ -165,6 +165,7 @@ struct PhysicsWorld::Impl {
 
     // Scratch of one step, kept to spare the allocations.
     std::vector<CollisionPair> touching;
+    std::vector<std::vector<ContactPoint>> contactPool;  // emptied lists, capacity kept
     std::vector<TriggerPair> overlapping;
     std::vector<Candidate> candidates;  // in the order of the last trigger pass
     std::vector<Candidate> newcomers;
@@ -831,17 +832,33 @@ void PhysicsWorld::CollectContacts() {
         return rb && !rb->isKinematic_;
     };
     std::vector<Impl::CollisionPair>& touching = im.touching;
+    // The contact lists of the pairs before are kept for the pairs to come.
+    for (auto& p : touching) {
+        p.contacts.clear();
+        im.contactPool.push_back(std::move(p.contacts));
+    }
     touching.clear();
     int manifolds = im.dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = im.dispatcher->getManifoldByIndexInternal(i);
+        // The points of a manifold mostly share their child indices: the pair is looked up once
+        // for each change of them.
+        int index0 = -2, index1 = -2;
+        bool usable = false;
+        Collider* c0 = nullptr;
+        Collider* c1 = nullptr;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > 1e-3f) continue;
-            Collider* c0 = colliderOf(m->getBody0(), pt.m_index0);
-            Collider* c1 = colliderOf(m->getBody1(), pt.m_index1);
-            if (!c0 || !c1 || c0 == c1 || !Impl::Present(c0) || !Impl::Present(c1)) continue;
-            if (!isDynamic(c0) && !isDynamic(c1)) continue;
+            if (pt.m_index0 != index0 || pt.m_index1 != index1) {
+                index0 = pt.m_index0;
+                index1 = pt.m_index1;
+                c0 = colliderOf(m->getBody0(), index0);
+                c1 = colliderOf(m->getBody1(), index1);
+                usable = c0 && c1 && c0 != c1 && Impl::Present(c0) && Impl::Present(c1) &&
+                         (isDynamic(c0) || isDynamic(c1));
+            }
+            if (!usable) continue;
             bool swap = c1->InstanceId() < c0->InstanceId();
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
@@ -859,6 +876,10 @@ void PhysicsWorld::CollectContacts() {
             if (it == touching.end()) {
                 touching.push_back({a->InstanceId(), b->InstanceId(), a, b, {}});
                 it = touching.end() - 1;
+                if (!im.contactPool.empty()) {
+                    it->contacts = std::move(im.contactPool.back());
+                    im.contactPool.pop_back();
+                }
             }
             it->contacts.push_back(cp);
         }
