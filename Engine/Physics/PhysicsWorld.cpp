@@ -186,7 +186,13 @@ struct PhysicsWorld::Impl {
     bool rebuildWorld = false;
 
     void CreateWorld(const Vector3& gravity) {
-        config = std::make_unique<btDefaultCollisionConfiguration>();
+        // Bullet writes through its pools when it makes them (by default 4096 manifolds, some
+        // 4 MB, for every world); a run holds a few dozen at once, and when a pool runs out
+        // Bullet takes more from the heap, with the same results.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = CollisionPoolSize;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = CollisionPoolSize;
+        config = std::make_unique<btDefaultCollisionConfiguration>(pools);
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();

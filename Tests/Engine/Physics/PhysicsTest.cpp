@@ -702,3 +702,18 @@ TEST_F(PhysicsTest, TriggerMovedOnItsBodyThenMadeSolidJoinsTheShapeWhereItIs) {
     // The foot rests on the ground: its centre half a unit up, the car two above it.
     EXPECT_NEAR(car->transform()->position().y, 2.5f, 0.05f);
 }
+
+// More contacts at once than Bullet's pools hold: the rest comes from the heap.
+TEST_F(PhysicsTest, MoreRestingBoxesThanThePoolsHoldAllStandOnTheGround) {
+    Box("Ground", {0, -0.5f, 0}, {200, 1, 200});
+    constexpr int kSide = 18;
+    static_assert(kSide * kSide > PhysicsWorld::CollisionPoolSize, "the boxes must outnumber the pools");
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        auto* b = Box("B", {2.0f * (i % kSide) - kSide, 0.5f, 2.0f * (i / kSide) - kSide}, {1, 1, 1});
+        Body(b->gameObject(), 1, false, true);
+        boxes.push_back(b);
+    }
+    Steps(25);
+    for (BoxCollider* b : boxes) EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.02f);
+}
