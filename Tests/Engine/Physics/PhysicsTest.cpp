@@ -717,3 +717,24 @@ TEST_F(PhysicsTest, MoreRestingBoxesThanThePoolsHoldAllStandOnTheGround) {
     Steps(25);
     for (BoxCollider* b : boxes) EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.02f);
 }
+
+// A body's shape is kept while only the body moves; a box moved on the body, or the body scaled,
+// must still reshape it.
+TEST_F(PhysicsTest, BodyShapeFollowsItsBoxesAndItsScaleButNotItsOwnMotion) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* car = GameObject::Create("Car");
+    car->transform()->SetPosition({0, 3, 0});
+    Rigidbody* rb = Body(car, 1, false, true);
+    rb->SetConstraints(FreezeRotation);
+    auto* foot = Box("Foot", {0, 0, 0}, {1, 1, 1}, false, car->transform());
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, 0.5f, 0.05f);
+    // The foot one up: the car sinks until the foot stands on the ground again.
+    foot->transform()->SetLocalPosition({0, 1, 0});
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, -0.5f, 0.05f);
+    // Twice the size: the foot's centre two above the car and two units high.
+    car->transform()->SetLocalScale({2, 2, 2});
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, -1.0f, 0.05f);
+}
