@@ -23,13 +23,13 @@ template <class T, class F> bool ExecuteOn(GameObject* object, F&& f) {
     if (!object) return false;
     std::vector<Handle<Component>> targets;
     for (auto& c : object->components()) {
-        if (dynamic_cast<T*>(c.get())) targets.emplace_back(c.get());
+        if (ComponentCast<T>(c.get())) targets.emplace_back(c.get());
     }
     bool any = false;
     for (auto& h : targets) {
         Component* c = h.Get();
         if (!c || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
-        f(*dynamic_cast<T*>(c));
+        f(*ComponentCast<T>(c));
         any = true;
     }
     return any;

@@ -136,7 +136,7 @@ template <class T> T* FindHandler(GameObject* object) {
     for (GameObject* o = object; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
         for (auto& c : o->components()) {
             if (!c->isActiveAndEnabled() || c->IsMarkedForDestroy()) continue;
-            if (auto* h = dynamic_cast<T*>(c.get())) return h;
+            if (auto* h = ComponentCast<T>(c.get())) return h;
         }
     }
     return nullptr;
