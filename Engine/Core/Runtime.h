@@ -170,6 +170,7 @@ private:
     struct Dispatch {
         std::vector<Component*> items;
         size_t holes = 0;
+        size_t firstHole = 0;  // no empty entry before it (valid while holes > 0)
     };
     void Enlist(DispatchList list, Component* c);
     void Unlist(DispatchList list, Component* c);
@@ -196,6 +197,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null where removed
     size_t objectHoles_ = 0;
+    size_t firstObjectHole_ = 0;  // no empty entry before it (valid while objectHoles_ > 0)
     Dispatch lists_[Component::DispatchListCount];
     int dispatchDepth_ = 0;  // passes walking a list right now
     std::vector<Component*> pendingAwake_;
