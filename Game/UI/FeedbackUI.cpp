@@ -342,6 +342,14 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
 void FollowingTaxiPenaltyTimerUI::Place() {
     Engine::GameObject* p = player_.Get();
     if (!p || !timerUi) return;
+    Engine::Camera* camera = Engine::Camera::main();
+    if (!camera) return;
+    const Engine::Camera::ScreenProjection view = camera->CurrentScreenProjection();
+    auto ScreenPointOf = [&view](const Engine::Vector3& world, Engine::Vector2& out) {
+        Engine::Vector3 q = view.WorldToScreenPoint(world);
+        out = {q.x, q.y};
+        return true;
+    };
     const Engine::Vector3 taxi = p->transform()->position();
     Engine::Vector2 screen, centre;
     if (!ScreenPointOf(taxi + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen) || !ScreenPointOf(taxi, centre)) return;
