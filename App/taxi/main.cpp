@@ -303,6 +303,16 @@ int RunHeadless(const App::Options& o) {
         summary["frame_ms_p99"] = ft.p99Ms;
         summary["frame_ms_max"] = ft.maxMs;
         summary["slowest_frame"] = ft.slowestFrame;
+        // The frame that built the run's city, and the slowest of the frames after it.
+        Engine::FrameTimeSummary after = frameTimes->SummaryAfter(game.buildFrame);
+        double buildMs = 0.0;
+        for (size_t i = 0; i < frameTimes->frameNumbers().size(); ++i) {
+            if (frameTimes->frameNumbers()[i] == game.buildFrame) buildMs = frameTimes->millis()[i];
+        }
+        summary["build_frame"] = game.buildFrame;
+        summary["build_frame_ms"] = buildMs;
+        summary["frame_ms_max_after_build"] = after.maxMs;
+        summary["slowest_frame_after_build"] = after.slowestFrame;
         frameTimes = std::make_unique<Engine::FrameTimes>(runtime);
         summary["seed"] = o.seed;
         for (auto& [key, value] : game.summary.items()) summary[key] = value;

@@ -59,7 +59,13 @@ int MaskOf(int layer) {
 
 // Bullet alone: static boxes, dynamic and kinematic bodies, stepped as our loop steps it.
 struct BareWorld {
-    btDefaultCollisionConfiguration config;
+    static btDefaultCollisionConstructionInfo Pools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = PhysicsWorld::CollisionPoolSize;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = PhysicsWorld::CollisionPoolSize;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{Pools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

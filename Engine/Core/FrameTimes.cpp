@@ -22,6 +22,17 @@ FrameTimeSummary SummarizeFrameTimes(std::vector<double> ms, const std::vector<i
     return s;
 }
 
+FrameTimeSummary FrameTimes::SummaryAfter(int64_t frame) const {
+    std::vector<double> ms;
+    std::vector<int64_t> frames;
+    for (size_t i = 0; i < ms_.size(); ++i) {
+        if (frames_[i] <= frame) continue;
+        ms.push_back(ms_[i]);
+        frames.push_back(frames_[i]);
+    }
+    return SummarizeFrameTimes(std::move(ms), frames);
+}
+
 FrameTimes::FrameTimes(Runtime& runtime) : runtime_(runtime) {
     begin_ = runtime_.AddHook(Phase::BeginFrame, INT_MIN, [this] {
         start_ = std::chrono::steady_clock::now();

@@ -30,6 +30,10 @@ public:
     FrameTimes& operator=(const FrameTimes&) = delete;
 
     const std::vector<double>& millis() const { return ms_; }
+    // The runtime's frame count of each sample in millis().
+    const std::vector<int64_t>& frameNumbers() const { return frames_; }
+    // The figures of the frames after `frame` only.
+    FrameTimeSummary SummaryAfter(int64_t frame) const;
     FrameTimeSummary Summary() const { return SummarizeFrameTimes(ms_, frames_); }
 
 private:

@@ -8,9 +8,16 @@
 
 namespace Engine {
 
+// The cached world values are computed by the same operations as without the cache, so they
+// hold the same bits; a write to this transform or an ancestor, or a new parent, drops them.
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
+    if (!(cached_ & CachedPosition)) {
+        Version();
+        worldPosition_ = parent_->TransformPoint(localPosition_);
+        cached_ |= CachedPosition;
+    }
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -23,7 +30,12 @@ void Transform::SetPosition(const Vector3& p) {
 
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
+    if (!(cached_ & CachedRotation)) {
+        Version();
+        worldRotation_ = parent_->rotation() * localRotation_;
+        cached_ |= CachedRotation;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -36,7 +48,12 @@ void Transform::SetRotation(const Quaternion& q) {
 
 Vector3 Transform::lossyScale() const {
     if (!parent_) return localScale_;
-    return parent_->lossyScale() * localScale_;
+    if (!(cached_ & CachedScale)) {
+        Version();
+        worldScale_ = parent_->lossyScale() * localScale_;
+        cached_ |= CachedScale;
+    }
+    return worldScale_;
 }
 
 void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
@@ -59,9 +76,9 @@ Matrix4 Transform::localToWorldMatrix() const {
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;
-    if (!parent_) return local;
-    return parent_->TransformPoint(local);
+    Vector3 q = p;
+    for (const Transform* t = this; t; t = t->parent_) q = t->localRotation_ * (t->localScale_ * q) + t->localPosition_;
+    return q;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
@@ -72,7 +89,16 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
             safeDiv(unrotated.z, localScale_.z)};
 }
 
+void Transform::DropWorldCache() {
+    cached_ = 0;
+    for (Transform* child : children_) {
+        if (child->cached_) child->DropWorldCache();
+    }
+}
+
 void Transform::DetachFromParent() {
+    // Before the early return: the runtime detaches the children of a root it destroys by hand.
+    if (cached_) DropWorldCache();
     if (!parent_) return;
     // From the back: a tree is torn down last child first.
     auto& siblings = parent_->children_;
@@ -92,6 +118,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (cached_) DropWorldCache();
     ++owner_->runtime_->hierarchyVersion_;
     if (keepWorld) {
         SetPosition(worldPos);
@@ -160,9 +187,11 @@ std::string Transform::Path() const {
 }
 
 uint64_t Transform::Version() const {
-    uint64_t v = version_;
-    for (const Transform* t = parent_; t; t = t->parent_) v += t->version_;
-    return v;
+    if (!(cached_ & CachedVersion)) {
+        worldVersion_ = parent_ ? version_ + parent_->Version() : version_;
+        cached_ |= CachedVersion;
+    }
+    return worldVersion_;
 }
 
 }  // namespace Engine

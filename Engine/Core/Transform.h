@@ -74,7 +74,14 @@ public:
 private:
     friend class GameObject;
     friend class Runtime;
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        if (cached_) DropWorldCache();
+    }
+    // Forgets the cached world values of this transform and its subtree. A transform holds a
+    // cache only while its parent holds at least the cached Version, so a subtree whose root
+    // holds nothing holds nothing below either.
+    void DropWorldCache();
     void DetachFromParent();
 
     GameObject* owner_;
@@ -84,6 +91,14 @@ private:
     Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
     uint64_t version_ = 0;
+
+    // World values as last computed, each bit of cached_ telling which one is current.
+    enum : uint8_t { CachedVersion = 1, CachedPosition = 2, CachedRotation = 4, CachedScale = 8 };
+    mutable uint8_t cached_ = 0;
+    mutable uint64_t worldVersion_ = 0;
+    mutable Vector3 worldPosition_{0.0f};
+    mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Vector3 worldScale_{1.0f};
 };
 
 }  // namespace Engine

@@ -25,7 +25,9 @@ bool Overlaps(const Obb& a, const Obb& b) {
     // producing a false separation out of rounding noise.
     constexpr float eps = 1e-6f;
     float R[3][3], AbsR[3][3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             R[i][j] = glm::dot(a.axis[i], b.axis[j]);
             AbsR[i][j] = std::fabs(R[i][j]) + eps;
@@ -36,20 +38,24 @@ bool Overlaps(const Obb& a, const Obb& b) {
     const Vector3& ea = a.half;
     const Vector3& eb = b.half;
 
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         float ra = ea[i];
         float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
         if (std::fabs(t[i]) > ra + rb) return false;
     }
+#pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
         float ra = ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j];
         float rb = eb[j];
         float proj = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
         if (std::fabs(proj) > ra + rb) return false;
     }
-    // Cross products of edge directions a_i x b_j.
+    // Cross products of edge directions a_i x b_j. Unrolled, the indices are constants.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
             float ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];

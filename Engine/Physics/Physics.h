@@ -247,6 +247,9 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> TriggerPairs() const;
     // How many times a Bullet world was built (a fresh one per scene load).
     int WorldGeneration() const { return generation_; }
+    // Contact manifolds and collision algorithms Bullet keeps in pools made with each world
+    // (what is built outside the engine to compare with it uses the same).
+    static constexpr int CollisionPoolSize = 256;
 
     struct Impl;
 

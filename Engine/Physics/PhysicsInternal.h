@@ -53,6 +53,9 @@ struct ColliderRec {
     uint64_t worldBoxVersion = ~0ull;
     uint64_t worldBoxHierarchy = ~0ull;
     bool worldBoxKnown = false;
+    // Place in the candidates of trigger pass sweepPass.
+    size_t sweepSlot = 0;
+    uint64_t sweepPass = 0;
     // A solid collider without a body is a static Bullet object of its own.
     std::unique_ptr<btRigidBody> staticObject;
     std::unique_ptr<btCompoundShape> staticShape;

@@ -153,19 +153,26 @@ struct PhysicsWorld::Impl {
 
     // A collider seen by the trigger pass, with its cached world box.
     struct Candidate {
-        Collider* c;
-        Rigidbody* body;
-        bool trigger;
-        int layer;
-        const Obb* box;
-        Vector3 lo, hi;
+        Vector3 lo{0.0f}, hi{0.0f};
+        uint64_t id = 0;
+        Collider* c = nullptr;
+        Rigidbody* body = nullptr;
+        ColliderRec* rec = nullptr;
+        const Obb* box = nullptr;
+        int layer = 0;
+        bool trigger = false;
     };
 
     // Scratch of one step, kept to spare the allocations.
     std::vector<CollisionPair> touching;
+    std::vector<std::vector<ContactPoint>> contactPool;  // emptied lists, capacity kept
     std::vector<TriggerPair> overlapping;
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates;  // in the order of the last trigger pass
+    std::vector<Candidate> newcomers;
+    uint64_t sweepPass = 1;  // trigger passes run, plus one
+    size_t sweepCount = 0;   // candidates of the last pass
     std::vector<BodyRec*> dynamicScratch;
+    std::vector<int> depthScratch;
 
     // Attachments are looked up again when a body comes or goes or a parent changes.
     uint64_t bodyEpoch = 0;
@@ -179,7 +186,13 @@ struct PhysicsWorld::Impl {
     bool rebuildWorld = false;
 
     void CreateWorld(const Vector3& gravity) {
-        config = std::make_unique<btDefaultCollisionConfiguration>();
+        // Bullet writes through its pools when it makes them (by default 4096 manifolds, some
+        // 4 MB, for every world); a run holds a few dozen at once, and when a pool runs out
+        // Bullet takes more from the heap, with the same results.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = CollisionPoolSize;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = CollisionPoolSize;
+        config = std::make_unique<btDefaultCollisionConfiguration>(pools);
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -552,7 +565,7 @@ void PhysicsWorld::PushTransforms() {
 
 // Which body each collider belongs to, and whether its box changed. The attachment is looked
 // up again only when a body came or went or a parent changed somewhere; the box only when the
-// collider's transform (or an ancestor) was written.
+// collider's transform (or an ancestor) was written, and not for a trigger that stays one.
 void PhysicsWorld::ResolveColliders() {
     Impl& im = *impl_;
     uint64_t hierarchy = runtime_.HierarchyVersion();
@@ -572,8 +585,9 @@ void PhysicsWorld::ResolveColliders() {
         }
         Rigidbody* body = cr->body;
         uint64_t version = c->transform()->Version();
-        if (!reattach && cr->geometryKnown && version == cr->geometryVersion &&
-            ClampLayer(c->layer()) == cr->geometry.layer) {
+        if (!reattach && cr->geometryKnown && ClampLayer(c->layer()) == cr->geometry.layer &&
+            (version == cr->geometryVersion || (!cr->geometry.solid && c->isTrigger()))) {
+            // A trigger's box is no part of any Bullet shape: a trigger that moved changes nothing here.
             continue;
         }
         cr->geometryVersion = version;
@@ -781,8 +795,21 @@ void PhysicsWorld::PullPoses() {
     for (auto& br : im.bodies) {
         if (br->body && !br->rb->isKinematic_) dynamic.push_back(br.get());
     }
-    std::stable_sort(dynamic.begin(), dynamic.end(),
-                     [](BodyRec* a, BodyRec* b) { return Depth(a->rb->transform()) < Depth(b->rb->transform()); });
+    // Stable by depth; an insertion sort, as there are few bodies and most are roots.
+    std::vector<int>& depths = im.depthScratch;
+    depths.clear();
+    for (BodyRec* br : dynamic) depths.push_back(Depth(br->rb->transform()));
+    for (size_t i = 1; i < dynamic.size(); ++i) {
+        BodyRec* br = dynamic[i];
+        int d = depths[i];
+        size_t j = i;
+        for (; j > 0 && d < depths[j - 1]; --j) {
+            dynamic[j] = dynamic[j - 1];
+            depths[j] = depths[j - 1];
+        }
+        dynamic[j] = br;
+        depths[j] = d;
+    }
     for (BodyRec* br : dynamic) {
         const btTransform& t = br->body->getWorldTransform();
         Transform* tr = br->rb->transform();
@@ -811,17 +838,33 @@ void PhysicsWorld::CollectContacts() {
         return rb && !rb->isKinematic_;
     };
     std::vector<Impl::CollisionPair>& touching = im.touching;
+    // The contact lists of the pairs before are kept for the pairs to come.
+    for (auto& p : touching) {
+        p.contacts.clear();
+        im.contactPool.push_back(std::move(p.contacts));
+    }
     touching.clear();
     int manifolds = im.dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = im.dispatcher->getManifoldByIndexInternal(i);
+        // The points of a manifold mostly share their child indices: the pair is looked up once
+        // for each change of them.
+        int index0 = -2, index1 = -2;
+        bool usable = false;
+        Collider* c0 = nullptr;
+        Collider* c1 = nullptr;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > 1e-3f) continue;
-            Collider* c0 = colliderOf(m->getBody0(), pt.m_index0);
-            Collider* c1 = colliderOf(m->getBody1(), pt.m_index1);
-            if (!c0 || !c1 || c0 == c1 || !Impl::Present(c0) || !Impl::Present(c1)) continue;
-            if (!isDynamic(c0) && !isDynamic(c1)) continue;
+            if (pt.m_index0 != index0 || pt.m_index1 != index1) {
+                index0 = pt.m_index0;
+                index1 = pt.m_index1;
+                c0 = colliderOf(m->getBody0(), index0);
+                c1 = colliderOf(m->getBody1(), index1);
+                usable = c0 && c1 && c0 != c1 && Impl::Present(c0) && Impl::Present(c1) &&
+                         (isDynamic(c0) || isDynamic(c1));
+            }
+            if (!usable) continue;
             bool swap = c1->InstanceId() < c0->InstanceId();
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
@@ -839,6 +882,10 @@ void PhysicsWorld::CollectContacts() {
             if (it == touching.end()) {
                 touching.push_back({a->InstanceId(), b->InstanceId(), a, b, {}});
                 it = touching.end() - 1;
+                if (!im.contactPool.empty()) {
+                    it->contacts = std::move(im.contactPool.back());
+                    im.contactPool.pop_back();
+                }
             }
             it->contacts.push_back(cp);
         }
@@ -846,13 +893,18 @@ void PhysicsWorld::CollectContacts() {
     std::sort(touching.begin(), touching.end());
 }
 
-// The trigger pass over world boxes, swept along x. A collider's world box is computed again
-// only when its transform (or an ancestor) was written or its hierarchy changed.
+// The trigger pass over world boxes, swept along the axis where they spread widest for their
+// size. A collider's world box is computed again only when its transform (or an ancestor) was
+// written or its hierarchy changed. The candidates start in the last pass's order, which keeps
+// the sort short; the pairs found do not depend on the order or the axis.
 void PhysicsWorld::RunTriggerPass() {
     Impl& im = *impl_;
     uint64_t hierarchy = runtime_.HierarchyVersion();
+    uint64_t lastPass = im.sweepPass++;
     std::vector<Impl::Candidate>& cands = im.candidates;
-    cands.clear();
+    std::vector<Impl::Candidate>& newcomers = im.newcomers;
+    cands.assign(im.sweepCount, Impl::Candidate{});
+    newcomers.clear();
     for (auto& cr : im.colliders) {
         Collider* c = cr->collider;
         if (!Impl::Present(c)) continue;
@@ -869,28 +921,70 @@ void PhysicsWorld::RunTriggerPass() {
             cr->worldBoxHierarchy = hierarchy;
             cr->worldBoxKnown = true;
         }
-        cands.push_back({c, cr->body, trigger, ClampLayer(c->layer()), &cr->worldBox, cr->worldLo, cr->worldHi});
+        Impl::Candidate cand{cr->worldLo, cr->worldHi, c->InstanceId(), c, cr->body, cr.get(), &cr->worldBox,
+                             ClampLayer(c->layer()), trigger};
+        if (cr->sweepPass == lastPass && cr->sweepSlot < cands.size()) {
+            cands[cr->sweepSlot] = cand;
+        } else {
+            newcomers.push_back(cand);
+        }
     }
-    std::sort(cands.begin(), cands.end(), [](const Impl::Candidate& a, const Impl::Candidate& b) {
-        return a.lo.x != b.lo.x ? a.lo.x < b.lo.x : a.c->InstanceId() < b.c->InstanceId();
-    });
+    cands.erase(std::remove_if(cands.begin(), cands.end(), [](const Impl::Candidate& k) { return !k.c; }),
+                cands.end());
+    cands.insert(cands.end(), newcomers.begin(), newcomers.end());
+
+    // The axis with the least box length for the spread of the boxes, compared without division.
+    Vector3 minLo(0.0f), maxLo(0.0f), length(0.0f);
+    if (!cands.empty()) minLo = maxLo = cands.front().lo;
+    for (const Impl::Candidate& k : cands) {
+        minLo = glm::min(minLo, k.lo);
+        maxLo = glm::max(maxLo, k.lo);
+        length += k.hi - k.lo;
+    }
+    Vector3 spread = maxLo - minLo;
+    int axis = 0;
+    for (int a = 1; a < 3; ++a) {
+        if (length[a] * spread[axis] < length[axis] * spread[a]) axis = a;
+    }
+    auto before = [axis](const Impl::Candidate& a, const Impl::Candidate& b) {
+        return a.lo[axis] != b.lo[axis] ? a.lo[axis] < b.lo[axis] : a.id < b.id;
+    };
+    // Insertion sort: the order of the last pass is nearly right.
+    for (size_t i = 1; i < cands.size(); ++i) {
+        if (!before(cands[i], cands[i - 1])) continue;
+        Impl::Candidate moving = cands[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, cands[j - 1]); --j) cands[j] = cands[j - 1];
+        cands[j] = moving;
+    }
+    for (size_t i = 0; i < cands.size(); ++i) {
+        cands[i].rec->sweepSlot = i;
+        cands[i].rec->sweepPass = im.sweepPass;
+    }
+    im.sweepCount = cands.size();
+
     std::vector<Impl::TriggerPair>& overlapping = im.overlapping;
     overlapping.clear();
-    for (size_t i = 0; i < cands.size(); ++i) {
+    const size_t n = cands.size();
+    for (size_t i = 0; i < n; ++i) {
         const Impl::Candidate& a = cands[i];
-        for (size_t j = i + 1; j < cands.size() && cands[j].lo.x <= a.hi.x; ++j) {
+        const float reach = a.hi[axis];
+        for (size_t j = i + 1; j < n && cands[j].lo[axis] <= reach; ++j) {
             const Impl::Candidate& b = cands[j];
             if (!a.trigger && !b.trigger) continue;
             if (a.body == b.body) continue;  // same body, or both static
             if (!a.trigger && !a.body) continue;
             if (!b.trigger && !b.body) continue;
             if (((layerMasks_[a.layer] >> b.layer) & 1u) == 0) continue;
-            if (a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z || b.hi.z < a.lo.z) continue;
+            if (a.hi.x < b.lo.x || b.hi.x < a.lo.x || a.hi.y < b.lo.y || b.hi.y < a.lo.y || a.hi.z < b.lo.z ||
+                b.hi.z < a.lo.z) {
+                continue;
+            }
             if (!Overlaps(*a.box, *b.box)) continue;
-            bool swap = b.c->InstanceId() < a.c->InstanceId();
-            Collider* first = swap ? b.c : a.c;
-            Collider* second = swap ? a.c : b.c;
-            overlapping.push_back({first->InstanceId(), second->InstanceId(), first, second});
+            bool swap = b.id < a.id;
+            const Impl::Candidate& first = swap ? b : a;
+            const Impl::Candidate& second = swap ? a : b;
+            overlapping.push_back({first.id, second.id, first.c, second.c});
         }
     }
     std::sort(overlapping.begin(), overlapping.end());

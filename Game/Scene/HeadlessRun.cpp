@@ -168,6 +168,7 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
         const int64_t startUnscaled = runtime.clock().unscaledTicks;
         const int64_t startFixed = runtime.clock().fixedStepCount;
         TimelineRecorder timeline(result.timeline);
+        bool built = o.scene && o.scene->IsLoaded();
         while ((frameLimit < 0 || result.frames < frameLimit) &&
                (tickLimit < 0 || runtime.clock().scaledTicks - startTicks < tickLimit)) {
             refresh();
@@ -180,6 +181,11 @@ HeadlessRunResult RunGameHeadless(Engine::Runtime& runtime, const HeadlessRunOpt
             runtime.RunFrame(Engine::FrameTicks30);
             timeline.AfterFrame(runtime);
             ++result.frames;
+            if (!built) {
+                refresh();
+                built = o.scene && o.scene->IsLoaded();
+                if (built) result.buildFrame = runtime.clock().frameCount;
+            }
         }
         refresh();
         timeline.Observe(o);

@@ -46,6 +46,7 @@ struct HeadlessRunResult {
     int64_t frames = 0;        // frames of this run
     int64_t gameTicks = 0;     // scaled game time of this run
     int64_t fixedSteps = 0;    // physics steps of this run
+    int64_t buildFrame = 0;    // the runtime's frame that built the run's scene (0: built before the run)
     // "bot", "run", "runs", "phase", "score", "coins", "stage_level", "spans_of_time_passed",
     // "continues_left", "result_shown", "crashes", "final_phase", "scene", "deliveries"
     // (passengers delivered), "boardings" (passengers boarded), "continues_used", "falls",

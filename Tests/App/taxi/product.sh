@@ -10,7 +10,7 @@ taxi="$1"
 work="$2"
 rm -rf "$work" && mkdir -p "$work"
 # Everything but the wall-clock measures.
-steady() { sed -E 's/"(wall_seconds|frame_ms_[a-z0-9]+|slowest_frame)":[0-9.e+-]*,//g; s/,"resources":\{[^}]*\}//'; }
+steady() { sed -E 's/"(wall_seconds|frame_ms_[a-z0-9_]+|slowest_frame[a-z_]*|build_frame_ms)":[0-9.e+-]*,//g; s/,"resources":\{[^}]*\}//'; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$taxi" --headless --bot careful --seed 3 --seconds 60 --data-dir "$work/a" 2>/dev/null | steady > "$work/a.json"

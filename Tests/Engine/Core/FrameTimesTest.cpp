@@ -54,4 +54,12 @@ TEST(FrameTimes, EveryFrameIsTimedUnderItsFrameNumber) {
     FrameTimeSummary s = times.Summary();
     EXPECT_EQ(s.slowestFrame, 5);
     EXPECT_GE(s.maxMs, 3.0);
+    EXPECT_EQ(times.frameNumbers(), (std::vector<int64_t>{3, 4, 5, 6}));
+
+    // The frames after the slow one leave it out; after the last frame none is left.
+    FrameTimeSummary after = times.SummaryAfter(5);
+    EXPECT_EQ(after.frames, 1);
+    EXPECT_EQ(after.slowestFrame, 6);
+    EXPECT_LT(after.maxMs, s.maxMs);
+    EXPECT_EQ(times.SummaryAfter(6).frames, 0);
 }

@@ -1,6 +1,8 @@
 // The world's conventions: left-handed, y up, +z forward, Euler z-x-y, signed angles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Math.h"
 #include "Engine/Core/Runtime.h"
@@ -97,4 +99,70 @@ TEST(Transform, ParentingKeepsOrDropsWorldPose) {
     ExpectNear(child->transform()->position(), parent->transform()->TransformPoint({10, 0, 5}));
     EXPECT_EQ(parent->transform()->Find("child"), child->transform());
     EXPECT_EQ(child->transform()->Path(), "parent/child");
+}
+
+namespace {
+// World values walked from the local poses each time, as the transform computed them before it
+// kept a cache: the cached values must match them bit for bit.
+Vector3 WalkPoint(const Transform* t, Vector3 p) {
+    for (; t; t = t->parent()) p = t->localRotation() * (t->localScale() * p) + t->localPosition();
+    return p;
+}
+Quaternion WalkRotation(const Transform* t) {
+    return t->parent() ? WalkRotation(t->parent()) * t->localRotation() : t->localRotation();
+}
+Vector3 WalkScale(const Transform* t) {
+    return t->parent() ? WalkScale(t->parent()) * t->localScale() : t->localScale();
+}
+}  // namespace
+
+TEST(Transform, CachedWorldPoseFollowsEveryChangeAboveIt) {
+    Runtime rt;
+    GameObject* root = GameObject::Create("root");
+    GameObject* mid = GameObject::Create("mid");
+    GameObject* leaf = GameObject::Create("leaf");
+    GameObject* other = GameObject::Create("other");
+    mid->transform()->SetParent(root->transform(), false);
+    leaf->transform()->SetParent(mid->transform(), false);
+    other->transform()->SetLocalPosition({-3, 2, 1});
+    other->transform()->SetLocalRotation(Euler(10, 20, 30));
+    leaf->transform()->SetLocalPosition({0.3f, 0.1f, 2});
+    leaf->transform()->SetLocalRotation(Euler(5, -40, 0));
+    mid->transform()->SetLocalScale({2, 1, 0.5f});
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool write = true;  // false: a new parent
+    };
+    const Step steps[] = {
+        {"root moves", [&] { root->transform()->SetLocalPosition({1.1f, 0, 7.3f}); }},
+        {"root turns", [&] { root->transform()->SetLocalRotation(Euler(0, 33.3f, 0)); }},
+        {"mid scales", [&] { mid->transform()->SetLocalScale({1.5f, 0.7f, 3}); }},
+        {"mid turns", [&] { mid->transform()->Rotate({12, 0, 4}); }},
+        {"leaf moves", [&] { leaf->transform()->SetPosition({4, 5, 6}); }},
+        {"mid to other, world kept", [&] { mid->transform()->SetParent(other->transform(), true); }, false},
+        {"other moves", [&] { other->transform()->SetLocalPosition({9, 9, 9}); }},
+        {"mid to root, local kept", [&] { mid->transform()->SetParent(root->transform(), false); }, false},
+        {"mid becomes a root", [&] { mid->transform()->SetParent(nullptr, false); }, false},
+        {"mid under other again", [&] { mid->transform()->SetParent(other->transform(), false); }, false},
+        {"other turns", [&] { other->transform()->SetRotation(Euler(0, -70, 15)); }},
+    };
+    uint64_t lastVersion = leaf->transform()->Version();
+    for (const Step& s : steps) {
+        // Reading first fills the caches the change must then drop.
+        (void)leaf->transform()->position();
+        (void)leaf->transform()->rotation();
+        (void)leaf->transform()->lossyScale();
+        s.change();
+        const Transform* t = leaf->transform();
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(t->position(), WalkPoint(t->parent(), t->localPosition()));
+        EXPECT_EQ(t->rotation(), WalkRotation(t));
+        EXPECT_EQ(t->lossyScale(), WalkScale(t));
+        EXPECT_EQ(mid->transform()->position(), WalkPoint(mid->transform()->parent(), mid->transform()->localPosition()));
+        // A new parent may happen to sum to the old Version; the physics also watches the hierarchy.
+        if (s.write) EXPECT_NE(t->Version(), lastVersion);
+        lastVersion = t->Version();
+    }
 }

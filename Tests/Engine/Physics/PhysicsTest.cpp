@@ -644,3 +644,97 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        {}}),
     [](const ::testing::TestParamInfo<StandingChange>& info) { return std::string(info.param.name); });
+
+// The trigger pass sweeps along whichever axis the boxes spread widest and starts from the
+// order of the last step; neither may lose or invent a pair, also while colliders come and go.
+class SweepAxisTest : public PhysicsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SweepAxisTest, FindsExactlyTheOverlapsOfACarSteppingAlongARowOfAreas) {
+    const int axis = GetParam();
+    auto along = [axis](float v, float across) {
+        Vector3 p(across);
+        p[axis] = v;
+        return p;
+    };
+    constexpr int kAreas = 10;
+    std::vector<BoxCollider*> areas;
+    for (int i = 0; i < kAreas; ++i) areas.push_back(Box("A" + std::to_string(i), along(3.0f * i, 0), along(2, 4), true));
+    auto* car = Box("Car", along(-20, 0), along(2, 1));
+    Body(car->gameObject(), 1, true);
+    Steps(1);
+    ASSERT_TRUE(World().TriggerPairs().empty());
+    for (int k = 0; k < kAreas; ++k) {
+        // Away from the car, one area leaves and another comes back.
+        areas[static_cast<size_t>((k + 5) % kAreas)]->gameObject()->SetActive(false);
+        areas[static_cast<size_t>((k + 4) % kAreas)]->gameObject()->SetActive(true);
+        // Spans areas k and k + 1.
+        car->transform()->SetPosition(along(3.0f * k + 1.5f, 0));
+        Steps(1);
+        std::vector<std::pair<uint64_t, uint64_t>> want;
+        for (int i : {k, k + 1}) {
+            if (i >= kAreas) continue;
+            uint64_t a = areas[static_cast<size_t>(i)]->InstanceId(), c = car->InstanceId();
+            want.emplace_back(std::min(a, c), std::max(a, c));
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(World().TriggerPairs(), want) << "car over area " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, SweepAxisTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(1, "xyz"[info.param]); });
+
+// A trigger's box is left out of its body's shape, so moving it is not pushed to Bullet; once
+// made solid it must join the shape where it is now.
+TEST_F(PhysicsTest, TriggerMovedOnItsBodyThenMadeSolidJoinsTheShapeWhereItIs) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* car = GameObject::Create("Car");
+    car->transform()->SetPosition({0, 5, 0});
+    Rigidbody* rb = Body(car, 1, false, false);
+    rb->SetConstraints(FreezeRotation);
+    auto* foot = Box("Foot", {0, 0, 0}, {1, 1, 1}, true, car->transform());
+    Steps(2);
+    foot->transform()->SetLocalPosition({0, -2, 0});
+    Steps(2);
+    foot->SetIsTrigger(false);
+    rb->SetUseGravity(true);
+    Steps(150);
+    // The foot rests on the ground: its centre half a unit up, the car two above it.
+    EXPECT_NEAR(car->transform()->position().y, 2.5f, 0.05f);
+}
+
+// More contacts at once than Bullet's pools hold: the rest comes from the heap.
+TEST_F(PhysicsTest, MoreRestingBoxesThanThePoolsHoldAllStandOnTheGround) {
+    Box("Ground", {0, -0.5f, 0}, {200, 1, 200});
+    constexpr int kSide = 18;
+    static_assert(kSide * kSide > PhysicsWorld::CollisionPoolSize, "the boxes must outnumber the pools");
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        auto* b = Box("B", {2.0f * (i % kSide) - kSide, 0.5f, 2.0f * (i / kSide) - kSide}, {1, 1, 1});
+        Body(b->gameObject(), 1, false, true);
+        boxes.push_back(b);
+    }
+    Steps(25);
+    for (BoxCollider* b : boxes) EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.02f);
+}
+
+// A body's shape is kept while only the body moves; a box moved on the body, or the body scaled,
+// must still reshape it.
+TEST_F(PhysicsTest, BodyShapeFollowsItsBoxesAndItsScaleButNotItsOwnMotion) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* car = GameObject::Create("Car");
+    car->transform()->SetPosition({0, 3, 0});
+    Rigidbody* rb = Body(car, 1, false, true);
+    rb->SetConstraints(FreezeRotation);
+    auto* foot = Box("Foot", {0, 0, 0}, {1, 1, 1}, false, car->transform());
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, 0.5f, 0.05f);
+    // The foot one up: the car sinks until the foot stands on the ground again.
+    foot->transform()->SetLocalPosition({0, 1, 0});
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, -0.5f, 0.05f);
+    // Twice the size: the foot's centre two above the car and two units high.
+    car->transform()->SetLocalScale({2, 2, 2});
+    Steps(100);
+    EXPECT_NEAR(car->transform()->position().y, -1.0f, 0.05f);
+}

@@ -41,7 +41,8 @@ std::vector<nlohmann::json> Lines(const fs::path& file) {
 
 // A summary line without what the wall clock and the process's memory decide.
 nlohmann::json Steady(nlohmann::json line) {
-    for (const char* key : {"wall_seconds", "frame_ms_median", "frame_ms_p99", "frame_ms_max", "slowest_frame", "resources"})
+    for (const char* key : {"wall_seconds", "frame_ms_median", "frame_ms_p99", "frame_ms_max", "slowest_frame", "build_frame_ms",
+                            "frame_ms_max_after_build", "slowest_frame_after_build", "resources"})
         line.erase(key);
     return line;
 }
