@@ -2,10 +2,12 @@
 // Awake (on creation, or first activation), OnEnable/OnDisable, Start (before the first
 // FixedUpdate or Update), FixedUpdate, Update, LateUpdate, OnDestroy (once).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Engine/Core/Object.h"
@@ -128,6 +130,33 @@ template <class T, class... Args> std::unique_ptr<T> MakeComponent(Args&&... arg
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     c->callbacks_ = CallbacksOf<T>();
     return c;
+}
+
+// dynamic_cast<T*>(c), answered from a small per-thread table once a type was seen: the cast of an
+// object of one dynamic type always finds T at the same offset (or never finds it), so the table
+// keeps that offset per type. Component lookups ask this many times a frame.
+template <class T> T* ComponentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+            bool found = false;
+        };
+        static thread_local Slot slots[31];
+        const std::type_info* type = &typeid(*c);
+        Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) >> 3) % 31];
+        if (slot.type != type) {
+            T* t = dynamic_cast<T*>(c);
+            slot.type = type;
+            slot.found = t != nullptr;
+            slot.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+            return t;
+        }
+        return slot.found ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + slot.offset) : nullptr;
+    }
 }
 
 }  // namespace Engine

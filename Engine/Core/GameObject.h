@@ -51,14 +51,14 @@ public:
 
     template <class T> T* GetComponent() const {
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy()) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->IsMarkedForDestroy()) return t;
         }
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy()) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->IsMarkedForDestroy()) out.push_back(t);
         }
         return out;
     }

@@ -38,12 +38,14 @@ class Handle {
 public:
     Handle() = default;
     Handle(T* target) : target_(target) {  // NOLINT: implicit from a live pointer
-        if (target_) alive_ = target_->AliveToken();
+        if (target_) {
+            alive_ = target_->AliveToken();
+            flag_ = target_->AliveToken().get();
+        }
     }
-    bool Alive() const {
-        auto a = alive_.lock();
-        return a && *a;
-    }
+    // Read on the thread that runs the target's runtime (the one that destroys it): the flag is
+    // read in place while its token is not expired, without taking a reference each time.
+    bool Alive() const { return flag_ && !alive_.expired() && *flag_; }
     // The target, or null once it is gone.
     T* Get() const { return Alive() ? target_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -53,6 +55,7 @@ public:
 private:
     T* target_ = nullptr;
     std::weak_ptr<bool> alive_;
+    const bool* flag_ = nullptr;  // the token's flag, valid while alive_ has not expired
 };
 
 }  // namespace Engine

@@ -39,6 +39,7 @@ Runtime::~Runtime() {
         DestroyObjectTree(root);
     }
     objects_.clear();
+    objectHoles_ = 0;
     for (auto& list : lists_) list = {};
     // Newest first. A service's destructor may reach another service, even one already gone:
     // that one is made afresh and ends in a later turn of this loop.
@@ -146,7 +147,7 @@ void Runtime::Unlist(DispatchList list, Component* c) {
     if (slot == Component::NotListed) return;
     Dispatch& d = lists_[list];
     d.items[slot] = nullptr;
-    ++d.holes;
+    if (d.holes++ == 0 || slot < d.firstHole) d.firstHole = slot;
     slot = Component::NotListed;
 }
 
@@ -159,8 +160,10 @@ void Runtime::CompactLists() {
     for (int k = 0; k < Component::DispatchListCount; ++k) {
         Dispatch& d = lists_[k];
         if (d.holes == 0) continue;
-        size_t out = 0;
-        for (Component* c : d.items) {
+        // Entries before the first hole keep their places; removals are mostly recent objects.
+        size_t out = d.firstHole;
+        for (size_t i = d.firstHole; i < d.items.size(); ++i) {
+            Component* c = d.items[i];
             if (!c) continue;
             c->dispatchSlot_[k] = static_cast<uint32_t>(out);
             d.items[out++] = c;
@@ -169,11 +172,12 @@ void Runtime::CompactLists() {
         d.holes = 0;
     }
     if (objectHoles_ > 0) {
-        size_t out = 0;
-        for (auto& o : objects_) {
-            if (!o) continue;
-            o->objectSlot_ = out;
-            objects_[out++] = std::move(o);
+        size_t out = firstObjectHole_;
+        for (size_t i = firstObjectHole_; i < objects_.size(); ++i) {
+            if (!objects_[i]) continue;
+            objects_[i]->objectSlot_ = out;
+            if (out != i) objects_[out] = std::move(objects_[i]);
+            ++out;
         }
         objects_.resize(out);
         objectHoles_ = 0;
@@ -362,7 +366,7 @@ void Runtime::DestroyObjectTree(GameObject* object) {
     size_t slot = object->objectSlot_;
     if (slot < objects_.size() && objects_[slot].get() == object) {
         objects_[slot].reset();
-        ++objectHoles_;
+        if (objectHoles_++ == 0 || slot < firstObjectHole_) firstObjectHole_ = slot;
     }
 }
 

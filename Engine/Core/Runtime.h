@@ -103,15 +103,19 @@ public:
     void RemoveHook(HookId id);
 
     template <class T> T& GetService() {
-        for (auto& [type, svc] : services_) {
-            if (type == std::type_index(typeid(T))) return static_cast<T&>(*svc);
-        }
+        if (T* found = FindService<T>()) return *found;
         auto svc = std::make_unique<T>(*this);
         T& ref = *svc;
         services_.emplace_back(std::type_index(typeid(T)), std::move(svc));
         return ref;
     }
     template <class T> T* FindService() {
+        // One type has one name string, so a matching name pointer settles it without comparing
+        // the names' text (which the type_index comparison does for every other entry).
+        const char* name = typeid(T).name();
+        for (auto& [type, svc] : services_) {
+            if (type.name() == name) return static_cast<T*>(svc.get());
+        }
         for (auto& [type, svc] : services_) {
             if (type == std::type_index(typeid(T))) return static_cast<T*>(svc.get());
         }
@@ -166,6 +170,7 @@ private:
     struct Dispatch {
         std::vector<Component*> items;
         size_t holes = 0;
+        size_t firstHole = 0;  // no empty entry before it (valid while holes > 0)
     };
     void Enlist(DispatchList list, Component* c);
     void Unlist(DispatchList list, Component* c);
@@ -192,6 +197,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null where removed
     size_t objectHoles_ = 0;
+    size_t firstObjectHole_ = 0;  // no empty entry before it (valid while objectHoles_ > 0)
     Dispatch lists_[Component::DispatchListCount];
     int dispatchDepth_ = 0;  // passes walking a list right now
     std::vector<Component*> pendingAwake_;

@@ -129,22 +129,34 @@ Matrix4 Camera::projectionMatrix() const {
     return p;
 }
 
-Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
-    Vector4 c = worldToCameraMatrix() * Vector4(world, 1.0f);
-    Vector4 clip = projectionMatrix() * c;
+namespace {
+Vector3 ProjectToViewport(const Matrix4& worldToCamera, const Matrix4& projection, const Vector3& world) {
+    Vector4 c = worldToCamera * Vector4(world, 1.0f);
+    Vector4 clip = projection * c;
     float w = clip.w;
     if (std::fabs(w) < 1e-7f) w = w < 0 ? -1e-7f : 1e-7f;
     return Vector3(clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, c.z);
+}
+Vector3 ViewportToPixels(const Rect& r, const Vector3& v) { return Vector3(r.x + v.x * r.width, r.y + v.y * r.height, v.z); }
+}  // namespace
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    return ProjectToViewport(worldToCameraMatrix(), projectionMatrix(), world);
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
     return ViewportToScreenPoint(WorldToViewportPoint(world));
 }
 
-Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
-    Rect r = pixelRect();
-    return Vector3(r.x + v.x * r.width, r.y + v.y * r.height, v.z);
+Camera::ScreenProjection Camera::CurrentScreenProjection() const {
+    return {worldToCameraMatrix(), projectionMatrix(), pixelRect()};
 }
+
+Vector3 Camera::ScreenProjection::WorldToScreenPoint(const Vector3& world) const {
+    return ViewportToPixels(pixels, ProjectToViewport(worldToCamera, projection, world));
+}
+
+Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const { return ViewportToPixels(pixelRect(), v); }
 
 Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
     Rect r = pixelRect();

@@ -96,6 +96,15 @@ public:
     // forward axis (negative behind it). Viewport: the same normalised to 0..1 over pixelRect.
     Vector3 WorldToScreenPoint(const Vector3& world) const;
     Vector3 WorldToViewportPoint(const Vector3& world) const;
+    // The camera's world-to-screen map as it stands now, for projecting several points: each gives
+    // exactly what WorldToScreenPoint gives while the camera and the screen stay as they are.
+    struct ScreenProjection {
+        Matrix4 worldToCamera;
+        Matrix4 projection;
+        Rect pixels;
+        Vector3 WorldToScreenPoint(const Vector3& world) const;
+    };
+    ScreenProjection CurrentScreenProjection() const;
     // Points at depth z in front of the camera.
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
     Vector3 ScreenToWorldPoint(const Vector3& screen) const;

@@ -53,8 +53,9 @@ Affine2 Canvas::LocalToScreen() const {
 GroupState ResolveGroups(const GameObject* object) {
     GroupState g;
     for (const Transform* t = object->transform(); t; t = t->parent()) {
-        for (auto* group : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!group->enabled()) continue;
+        for (auto& c : t->gameObject()->components()) {
+            auto* group = ComponentCast<CanvasGroup>(c.get());
+            if (!group || c->IsMarkedForDestroy() || !group->enabled()) continue;
             g.alpha *= group->alpha();
             g.interactable = g.interactable && group->interactable();
             g.blocksRaycasts = g.blocksRaycasts && group->blocksRaycasts();

@@ -23,13 +23,13 @@ template <class T, class F> bool ExecuteOn(GameObject* object, F&& f) {
     if (!object) return false;
     std::vector<Handle<Component>> targets;
     for (auto& c : object->components()) {
-        if (dynamic_cast<T*>(c.get())) targets.emplace_back(c.get());
+        if (ComponentCast<T>(c.get())) targets.emplace_back(c.get());
     }
     bool any = false;
     for (auto& h : targets) {
         Component* c = h.Get();
         if (!c || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
-        f(*dynamic_cast<T*>(c));
+        f(*ComponentCast<T>(c));
         any = true;
     }
     return any;
@@ -154,7 +154,16 @@ std::optional<Vector2> EventSystem::InjectedPosition(int fingerId) const {
 
 const PointerEventData* EventSystem::Pointer(int fingerId) const {
     auto it = pointers_.find(fingerId);
-    return it == pointers_.end() ? nullptr : &it->second;
+    if (it == pointers_.end()) return nullptr;
+    if (std::find(hoverPending_.begin(), hoverPending_.end(), fingerId) != hoverPending_.end()) {
+        it->second.hovered = RaycastTop(it->second.position);
+        DropPendingHover(fingerId);
+    }
+    return &it->second;
+}
+
+void EventSystem::DropPendingHover(int fingerId) const {
+    hoverPending_.erase(std::remove(hoverPending_.begin(), hoverPending_.end(), fingerId), hoverPending_.end());
 }
 
 void EventSystem::Process() {
@@ -218,6 +227,7 @@ void EventSystem::Process() {
 }
 
 void EventSystem::Begin(PointerEventData& p) {
+    DropPendingHover(p.fingerId);
     GameObject* hit = RaycastTop(p.position);
     p.hovered = hit;
     p.rawPress = hit;
@@ -236,9 +246,20 @@ void EventSystem::Begin(PointerEventData& p) {
 }
 
 void EventSystem::Move(PointerEventData& p) {
-    p.hovered = RaycastTop(p.position);
+    // The hit test matters only to a handler about to be called or to a later Pointer() read, and
+    // a held finger with nothing to deliver is the common case (a thumb resting on the screen).
     GameObject* drag = p.drag.Get();
-    if (drag && !p.dragging && glm::length(p.position - p.pressPosition) >= dragThreshold_) {
+    bool beginsDrag = drag && !p.dragging && glm::length(p.position - p.pressPosition) >= dragThreshold_;
+    bool drags = beginsDrag || (p.dragging && (p.delta.x != 0.0f || p.delta.y != 0.0f));
+    if (!drags) {
+        if (std::find(hoverPending_.begin(), hoverPending_.end(), p.fingerId) == hoverPending_.end()) {
+            hoverPending_.push_back(p.fingerId);
+        }
+        return;
+    }
+    DropPendingHover(p.fingerId);
+    p.hovered = RaycastTop(p.position);
+    if (beginsDrag) {
         // A drag taken by another element (a scroll view around a button) ends the press
         // without a click.
         GameObject* press = p.press.Get();
@@ -256,6 +277,7 @@ void EventSystem::Move(PointerEventData& p) {
 }
 
 void EventSystem::End(PointerEventData& p, bool canceled) {
+    DropPendingHover(p.fingerId);
     GameObject* hit = canceled ? nullptr : RaycastTop(p.position);
     p.hovered = hit;
     if (GameObject* press = p.press.Get()) {

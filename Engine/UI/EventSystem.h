@@ -35,7 +35,7 @@ struct PointerEventData {
     Vector2 pressPosition{0, 0};
     bool dragging = false;
     bool eligibleForClick = false;
-    Handle<GameObject> hovered;     // topmost hit under the pointer now
+    Handle<GameObject> hovered;     // topmost hit under the pointer (at the pass that last saw it)
     Handle<GameObject> press;       // receiver of the pointer down (gets the pointer up)
     Handle<GameObject> rawPress;    // object hit at the pointer down
     Handle<GameObject> drag;        // receiver of the drag events
@@ -99,6 +99,7 @@ public:
     // Graphics of a canvas in draw order (hierarchy pre-order), active and enabled only.
     static std::vector<Graphic*> GraphicsInDrawOrder(const Canvas* canvas);
 
+    // A held finger's state; its `hovered` is brought up to date first when a pass left it unset.
     const PointerEventData* Pointer(int fingerId) const;
     void Process();  // the per-frame pass (called by the UIEvents hook)
 
@@ -110,12 +111,16 @@ private:
     void Begin(PointerEventData& p);
     void Move(PointerEventData& p);
     void End(PointerEventData& p, bool canceled);
+    void DropPendingHover(int fingerId) const;
 
     Runtime& runtime_;
     Runtime::HookId hook_ = 0;
     PointerSource source_;
     std::map<int, PointerInput> injected_;
-    std::map<int, PointerEventData> pointers_;
+    // A pass that delivers nothing to a held finger leaves its hit test to whoever reads it:
+    // such fingers are listed in hoverPending_ and resolved by Pointer().
+    mutable std::map<int, PointerEventData> pointers_;
+    mutable std::vector<int> hoverPending_;
     std::vector<Canvas*> canvases_;
     std::map<int, Vector2> lastSeen_;  // fingers of the last pass, ended ones included
     float dragThreshold_ = 10.0f;
@@ -131,7 +136,7 @@ template <class T> T* FindHandler(GameObject* object) {
     for (GameObject* o = object; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
         for (auto& c : o->components()) {
             if (!c->isActiveAndEnabled() || c->IsMarkedForDestroy()) continue;
-            if (auto* h = dynamic_cast<T*>(c.get())) return h;
+            if (auto* h = ComponentCast<T>(c.get())) return h;
         }
     }
     return nullptr;

@@ -5,11 +5,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
-
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Services.h"
+#include "Framework/Core/TypeSlots.h"
 
 namespace QK {
 
@@ -17,7 +15,7 @@ namespace QK {
 struct SingletonObjects final : Engine::Service {
     SingletonObjects() = default;
     explicit SingletonObjects(Engine::Runtime&) {}
-    std::unordered_map<std::type_index, std::shared_ptr<void>> byType;
+    TypeSlots<std::shared_ptr<void>> slots;
 };
 
 template <class T>
@@ -39,7 +37,7 @@ protected:
 
 private:
     static std::shared_ptr<void>& Holder() {
-        return Engine::CurrentService<SingletonObjects>().byType[std::type_index(typeid(T))];
+        return Engine::CurrentService<SingletonObjects>().slots.template Of<T>();
     }
 };
 

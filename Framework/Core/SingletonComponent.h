@@ -4,12 +4,10 @@
 // away. CreateInstance() makes a persistent one. T provides `static const char* TypeFullName()`
 // (e.g. "Mirth.Common.Sound.SoundManager").
 #pragma once
-#include <typeindex>
-#include <unordered_map>
-
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Services.h"
+#include "Framework/Core/TypeSlots.h"
 
 namespace QK {
 
@@ -17,7 +15,7 @@ namespace QK {
 struct SingletonSlots final : Engine::Service {
     SingletonSlots() = default;
     explicit SingletonSlots(Engine::Runtime&) {}
-    std::unordered_map<std::type_index, Engine::Component*> byType;
+    TypeSlots<Engine::Component*> slots;
 };
 
 template <class T>
@@ -39,7 +37,7 @@ public:
 protected:
     // Kept as the base: casting `this` to T while the base is being built is undefined.
     SingletonComponent() : slots_(&Engine::CurrentService<SingletonSlots>()) {
-        Engine::Component*& slot = slots_->byType[std::type_index(typeid(T))];
+        Engine::Component*& slot = slots_->slots.template Of<T>();
         if (!slot) slot = this;
     }
     ~SingletonComponent() override { Release(); }
@@ -47,12 +45,12 @@ protected:
 
 private:
     static Engine::Component*& Slot() {
-        return Engine::CurrentService<SingletonSlots>().byType[std::type_index(typeid(T))];
+        return Engine::CurrentService<SingletonSlots>().slots.template Of<T>();
     }
     // The runtime's services outlive its objects, so the slots are still there.
     void Release() {
-        auto it = slots_->byType.find(std::type_index(typeid(T)));
-        if (it != slots_->byType.end() && it->second == this) it->second = nullptr;
+        Engine::Component*& slot = slots_->slots.template Of<T>();
+        if (slot == this) slot = nullptr;
     }
     SingletonSlots* slots_;
 };

@@ -135,10 +135,15 @@ ObstacleManager::LaneItem::LaneItem(const LaneData& lane) : data(lane) {
 
 std::vector<ObstacleChracterBase*> ObstacleManager::LaneItem::Vehicles() const {
     std::vector<ObstacleChracterBase*> out;
+    CollectVehicles(out);
+    return out;
+}
+
+void ObstacleManager::LaneItem::CollectVehicles(std::vector<ObstacleChracterBase*>& out) const {
+    out.clear();
     for (const auto& h : characters.Items()) {
         if (auto* c = h.Get()) out.push_back(c);
     }
-    return out;
 }
 
 void ObstacleManager::StageLevelInfo::Initialize(const QK::Excel::ObstacleMaster* m) {
@@ -373,7 +378,8 @@ void ObstacleManager::UpdateObstacleSpeed() {
     const float jamDistance = settings_ ? settings_->JamDistance() : 0.0f;
     for (auto& lanePtr : lanes) {
         LaneItem& lane = *lanePtr;
-        std::vector<ObstacleChracterBase*> vehicles = lane.Vehicles();
+        std::vector<ObstacleChracterBase*>& vehicles = laneVehicles_;
+        lane.CollectVehicles(vehicles);
         for (auto* c : vehicles) {
             if (!c->IsCollision() && c->Rb()) c->Rb()->SetVelocity(GetObstacleSpeed(*c));
         }
@@ -387,7 +393,8 @@ void ObstacleManager::UpdateObstacleSpeed() {
     }
     std::fill(isTrafficJam.begin(), isTrafficJam.end(), 0);
     for (std::size_t i = 0; i < lanes.size(); ++i) {
-        std::vector<ObstacleChracterBase*> vehicles = lanes[i]->Vehicles();
+        std::vector<ObstacleChracterBase*>& vehicles = laneVehicles_;
+        lanes[i]->CollectVehicles(vehicles);
         for (std::size_t k = vehicles.size(); k-- > 1;) {
             ObstacleChracterBase* ahead = vehicles[k - 1];
             ObstacleChracterBase* behind = vehicles[k];

@@ -75,6 +75,8 @@ public:
         explicit LaneItem(const LaneData& lane);
         // The vehicles still alive, index 0 furthest ahead.
         std::vector<ObstacleChracterBase*> Vehicles() const;
+        // The same into `out` (cleared first), for per-step code that keeps one vector.
+        void CollectVehicles(std::vector<ObstacleChracterBase*>& out) const;
 
     private:
         bool isFromRight = false;
@@ -163,6 +165,7 @@ private:
     };
     std::vector<EndPointHook> endPointHooks_;
     std::vector<int> spawnedByType_;
+    std::vector<ObstacleChracterBase*> laneVehicles_;  // UpdateObstacleSpeed's, kept between steps
 };
 
 // The game scene's door to the traffic: forwards each call to the manager unchanged.

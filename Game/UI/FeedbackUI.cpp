@@ -329,42 +329,59 @@ void FollowingTaxiPenaltyTimerUI::Initialize(Engine::Transform* playerTransform)
     if (initialized_) return;
     initialized_ = true;
     if (timerUi && timerUi->penaltyTimer) timerUi->penaltyTimer->SetActive(false);
-    Engine::Handle<Engine::GameObject> player(playerTransform ? playerTransform->gameObject() : nullptr);
-    AddTo(Engine::Rx::EveryLateUpdate().Subscribe([this, player](const int64_t&) {
-              Engine::GameObject* p = player.Get();
-              if (!p || !timerUi) return;
-              const Engine::Vector3 taxi = p->transform()->position();
-              Engine::Vector2 screen, centre;
-              if (!ScreenPointOf(taxi + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen) || !ScreenPointOf(taxi, centre)) return;
+    player_ = playerTransform ? playerTransform->gameObject() : nullptr;
+    AddTo(Engine::Rx::EveryLateUpdate().Subscribe([this](const int64_t&) {
+              if (!player_.Get() || !timerUi) return;
+              // The badge is placed while it shows; Show() places it at once.
               auto* rect = timerUi->PenaltyTimerRtf();
-              if (!rect) return;
-              // Kept beside the taxi: at least the taxi's screen radius plus the (pulsing) badge's
-              // away from it, in the direction of the point behind it.
-              float taxiRadius = 0.0f;
-              const Engine::Vector3 around[] = {{TaxiRadius, 0, 0}, {-TaxiRadius, 0, 0}, {0, 0, TaxiRadius}, {0, 0, -TaxiRadius}, {0, TaxiRadius, 0}};
-              for (const auto& d : around) {
-                  Engine::Vector2 q;
-                  if (ScreenPointOf(taxi + d, q)) taxiRadius = std::max(taxiRadius, glm::length(q - centre));
-              }
-              const Engine::Rect badge = rect->ScreenRect();
-              const float scale = std::max(rect->transform()->localScale().x, 1e-3f);
-              const float gap = taxiRadius + 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
-              Engine::Vector2 away = screen - centre;
-              float length = glm::length(away);
-              if (length < 1e-3f) away = {0.7071f, -0.7071f}, length = 1.0f;
-              if (length < gap) screen = centre + away / length * gap;
-              // and inside the safe area, where the taxi drives near the screen's edge
-              const Engine::Rect safe = Engine::Screen::safeArea();
-              const float half = 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
-              if (2.0f * half < safe.width) screen.x = std::clamp(screen.x, safe.x + half, safe.x + safe.width - half);
-              if (2.0f * half < safe.height) screen.y = std::clamp(screen.y, safe.y + half, safe.y + safe.height - half);
-              rect->SetScreenPosition(screen);
+              if (rect && timerUi->penaltyTimer->activeSelf()) Place();
           }),
           this);
 }
 
+void FollowingTaxiPenaltyTimerUI::Place() {
+    Engine::GameObject* p = player_.Get();
+    if (!p || !timerUi) return;
+    Engine::Camera* camera = Engine::Camera::main();
+    if (!camera) return;
+    const Engine::Camera::ScreenProjection view = camera->CurrentScreenProjection();
+    auto ScreenPointOf = [&view](const Engine::Vector3& world, Engine::Vector2& out) {
+        Engine::Vector3 q = view.WorldToScreenPoint(world);
+        out = {q.x, q.y};
+        return true;
+    };
+    const Engine::Vector3 taxi = p->transform()->position();
+    Engine::Vector2 screen, centre;
+    if (!ScreenPointOf(taxi + Engine::Vector3(0.0f, 0.0f, -BehindOffset), screen) || !ScreenPointOf(taxi, centre)) return;
+    auto* rect = timerUi->PenaltyTimerRtf();
+    if (!rect) return;
+    // Kept beside the taxi: at least the taxi's screen radius plus the (pulsing) badge's
+    // away from it, in the direction of the point behind it.
+    float taxiRadius = 0.0f;
+    const Engine::Vector3 around[] = {{TaxiRadius, 0, 0}, {-TaxiRadius, 0, 0}, {0, 0, TaxiRadius}, {0, 0, -TaxiRadius}, {0, TaxiRadius, 0}};
+    for (const auto& d : around) {
+        Engine::Vector2 q;
+        if (ScreenPointOf(taxi + d, q)) taxiRadius = std::max(taxiRadius, glm::length(q - centre));
+    }
+    const Engine::Rect badge = rect->ScreenRect();
+    const float scale = std::max(rect->transform()->localScale().x, 1e-3f);
+    const float gap = taxiRadius + 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
+    Engine::Vector2 away = screen - centre;
+    float length = glm::length(away);
+    if (length < 1e-3f) away = {0.7071f, -0.7071f}, length = 1.0f;
+    if (length < gap) screen = centre + away / length * gap;
+    // and inside the safe area, where the taxi drives near the screen's edge
+    const Engine::Rect safe = Engine::Screen::safeArea();
+    const float half = 0.5f * std::max(badge.width, badge.height) / scale * PulseScale;
+    if (2.0f * half < safe.width) screen.x = std::clamp(screen.x, safe.x + half, safe.x + safe.width - half);
+    if (2.0f * half < safe.height) screen.y = std::clamp(screen.y, safe.y + half, safe.y + safe.height - half);
+    rect->SetScreenPosition(screen);
+}
+
 void FollowingTaxiPenaltyTimerUI::Show() {
-    if (timerUi) timerUi->Show();
+    if (!timerUi) return;
+    timerUi->Show();
+    Place();
 }
 void FollowingTaxiPenaltyTimerUI::Hide() {
     if (timerUi) timerUi->Hide();

@@ -166,7 +166,10 @@ public:
     PenaltyTimerUI* timerUi = nullptr;
 
 private:
+    // Puts the badge beside the taxi on the screen.
+    void Place();
     bool initialized_ = false;
+    Engine::Handle<Engine::GameObject> player_;
 };
 
 }  // namespace Mirth::Game

@@ -118,6 +118,38 @@ TEST_F(Dispatch, UntimedDestroyLeavesNoEmptySlots) {
     EXPECT_EQ(Frame(), (std::vector<std::string>{"1.update", "3.update", "5.update", "7.update", "9.update"}));
 }
 
+// Removals in any order, deferred and at once, keep creation order and leave every object
+// removable by its own slot afterwards.
+TEST_F(Dispatch, RemovalsInAnyOrderKeepCreationOrder) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 12; ++i) {
+        objects.push_back(GameObject::Create(std::to_string(i)));
+        objects.back()->AddComponent<UpdateOnly>(std::to_string(i));
+    }
+    auto names = [&] {
+        std::string out;
+        for (auto& o : rt.AllObjects()) out += (o ? o->name() : std::string("null")) + " ";
+        return out;
+    };
+    Destroy(objects[7]);
+    Destroy(objects[2]);
+    Frame();
+    EXPECT_EQ(names(), "0 1 3 4 5 6 8 9 10 11 ");
+    DestroyImmediate(objects[9]);
+    DestroyImmediate(objects[0]);
+    EXPECT_EQ(names(), "1 3 4 5 6 8 10 11 ");
+    Destroy(objects[11]);
+    Destroy(objects[3]);
+    Destroy(objects[10]);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"1.update", "3.update", "4.update", "5.update", "6.update", "8.update",
+                                                 "10.update", "11.update"}));
+    EXPECT_EQ(names(), "1 4 5 6 8 ");
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"1.update", "4.update", "5.update", "6.update", "8.update"}));
+    for (int i : {8, 1, 5, 4, 6}) DestroyImmediate(objects[static_cast<size_t>(i)]);
+    EXPECT_EQ(names(), "");
+    EXPECT_EQ(Frame(), (std::vector<std::string>{}));
+}
+
 namespace {
 // Notes what it sees of its own and its parent's activity when enabled or disabled.
 struct Witness : Component {

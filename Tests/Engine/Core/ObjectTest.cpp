@@ -107,6 +107,43 @@ TEST_F(Fixture, ComponentLookupsFollowHierarchy) {
     EXPECT_EQ(GameObject::Find("root/mid"), nullptr);  // inactive objects are not found
 }
 
+// Lookups by a base, by an interface held beside Component (another offset) and by an unrelated
+// type, asked repeatedly and in turn, as the lookups remember each type's answer.
+TEST_F(Fixture, ComponentLookupsByBaseAndInterfaceStayExact) {
+    struct Shape : Component { int sides = 0; };
+    struct Named { virtual ~Named() = default; virtual std::string Name() const = 0; };
+    struct Square final : Shape, Named {
+        Square() { sides = 4; }
+        std::string Name() const override { return "square"; }
+    };
+    struct Label final : Named, Component {
+        std::string Name() const override { return "label"; }
+    };
+    struct Other : Component {};
+    auto* go = GameObject::Create("a");
+    auto* plain = go->AddComponent<Other>();
+    auto* square = go->AddComponent<Square>();
+    auto* label = go->AddComponent<Label>();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(go->GetComponent<Shape>(), square);
+        EXPECT_EQ(go->GetComponent<Square>(), square);
+        EXPECT_EQ(go->GetComponent<Label>(), label);
+        EXPECT_EQ(go->GetComponent<Other>(), plain);
+        std::vector<std::string> names;
+        for (Named* n : go->GetComponents<Named>()) names.push_back(n->Name());
+        EXPECT_EQ(names, (std::vector<std::string>{"square", "label"}));
+        EXPECT_EQ(ComponentCast<Named>(label), static_cast<Named*>(label));
+        EXPECT_EQ(ComponentCast<Named>(plain), nullptr);
+        EXPECT_EQ(ComponentCast<Shape>(nullptr), nullptr);
+        EXPECT_EQ(ComponentCast<Component>(label), static_cast<Component*>(label));
+    }
+    Destroy(square);
+    rt.RunFrame();
+    EXPECT_EQ(go->GetComponent<Shape>(), nullptr);
+    EXPECT_EQ(go->GetComponents<Named>().size(), 1u);
+}
+
 TEST_F(Fixture, DestroyingDuringAnOpenBatchWakesNothingThatIsGone) {
     rt.BeginBatch();
     auto* go = GameObject::Create("a");

@@ -72,6 +72,25 @@ TEST_F(CameraFixture, ScreenRaysAndViewportPointsInvertProjection) {
     }
 }
 
+// The projection taken once maps each point exactly as the camera itself does, perspective and
+// orthographic, on a part of the screen.
+TEST_F(CameraFixture, ATakenProjectionMapsPointsExactlyAsTheCamera) {
+    cam->transform()->SetPosition(Vector3(3, 40, -20));
+    cam->transform()->SetEulerAngles(Vector3(40, -20, 0));
+    cam->SetRect({0.1f, 0.2f, 0.5f, 0.7f});
+    const Vector3 points[] = {{0, 0, 0}, {5, 1, 12}, {-8, 0, 30}, {3, 40, -21}};
+    for (bool ortho : {false, true}) {
+        cam->SetOrthographic(ortho);
+        const Camera::ScreenProjection view = cam->CurrentScreenProjection();
+        for (const Vector3& p : points) {
+            const Vector3 a = cam->WorldToScreenPoint(p), b = view.WorldToScreenPoint(p);
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.z, b.z);
+        }
+    }
+}
+
 TEST_F(CameraFixture, PhysicalCameraFovFromFocalLengthAndSensor) {
     const float aspect = 750.0f / 1334.0f;
     struct Case {

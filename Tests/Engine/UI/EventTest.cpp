@@ -176,6 +176,28 @@ TEST_F(UIEvents, PointerOverUIIsPerFinger) {
     EXPECT_TRUE(es.IsPointerOverUI());
 }
 
+TEST_F(UIEvents, HeldFingerReportsWhatIsUnderItNow) {
+    Button* back = MakeButton("Back", canvas->gameObject(), {0, 0}, {400, 400});
+    Button* front = MakeButton("Front", canvas->gameObject(), {0, 0}, {200, 200});
+    TouchAt(1, kCentre, PointerPhase::Began);
+    rt.RunFrame();
+    ASSERT_NE(es.Pointer(1), nullptr);
+    EXPECT_EQ(es.Pointer(1)->hovered.Get(), front->gameObject());
+    // The finger rests while the element under it goes away and comes back.
+    front->gameObject()->SetActive(false);
+    rt.RunFrame();
+    EXPECT_EQ(es.Pointer(1)->hovered.Get(), back->gameObject());
+    front->gameObject()->SetActive(true);
+    rt.RunFrames(2);
+    EXPECT_EQ(es.Pointer(1)->hovered.Get(), front->gameObject());
+    TouchAt(1, {20, 20}, PointerPhase::Moved);
+    rt.RunFrame();
+    EXPECT_EQ(es.Pointer(1)->hovered.Get(), nullptr);
+    PointerUp(1);
+    rt.RunFrame();
+    EXPECT_EQ(es.Pointer(1), nullptr);
+}
+
 TEST_F(UIEvents, PointerSourceFeedsThePass) {
     Button* b = MakeButton("B", canvas->gameObject(), {0, 0}, {200, 100});
     ButtonLog log(b);

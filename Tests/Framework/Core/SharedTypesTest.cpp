@@ -86,6 +86,18 @@ TEST(SingletonClass, EachRuntimeHasItsOwnObjectThatEndsWithIt) {
     EXPECT_EQ(Counter::Instance()->n, 0);
 }
 
+// Runtimes made one after another often reuse the same memory; each still starts from nothing.
+TEST(SingletonClass, ARuntimeAtAFreedRuntimesAddressStartsFresh) {
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto rt = std::make_unique<Engine::Runtime>();
+        EXPECT_EQ(Counter::Instance()->n, 0);
+        Counter::Instance()->n = 7;
+        EXPECT_EQ(Manager::Instance(), nullptr);
+        Manager::CreateInstance();
+    }
+}
+
 namespace {
 struct Resource : QK::BaseDisposable {
     std::vector<std::string>* log;
