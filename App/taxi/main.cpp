@@ -51,8 +51,8 @@
 #include "Game/Scene/HeadlessRun.h"
 #include "Game/Scene/PlayerObstacleMediatorSide.h"
 #include "Game/Settings/GameSettings.h"
-#include "Game/UI/DigitText.h"
 #include "Game/Settings/SettingsOverrides.h"
+#include "Game/UI/DigitText.h"
 
 namespace {
 
