@@ -119,7 +119,7 @@ TEST_F(TaxiSaveTool, BadImportsFailAndLeaveTheRecordUntouched) {
         EXPECT_EQ(ReadFile(data_ / "prefs.json"), before);
     }
     // Not regular files: a device would never end, a folder is not a record.
-    for (const std::string path : {std::string("/dev/zero"), root_.string(), (root_ / "no-such-file.json").string()}) {
+    for (const std::string& path : {std::string("/dev/zero"), root_.string(), (root_ / "no-such-file.json").string()}) {
         SCOPED_TRACE(path);
         ToolRun run = Tool({"import", path});
         EXPECT_EQ(run.exitCode, 1) << run.out;

@@ -49,8 +49,12 @@ TEST(CharConv, ShortestTextMatchesTheStandardLibrary) {
         uint32_t fbits = static_cast<uint32_t>(bits >> 17);
         float f;
         std::memcpy(&f, &fbits, sizeof f);
-        if (!std::isnan(d)) ASSERT_EQ(Fallback(d), Standard(d)) << bits;
-        if (!std::isnan(f)) ASSERT_EQ(Fallback(f), Standard(f)) << fbits;
+        if (!std::isnan(d)) {
+            ASSERT_EQ(Fallback(d), Standard(d)) << bits;
+        }
+        if (!std::isnan(f)) {
+            ASSERT_EQ(Fallback(f), Standard(f)) << fbits;
+        }
     }
 }
 
@@ -66,13 +70,17 @@ TEST(CharConv, ParsingAcceptsWhatTheStandardLibraryAccepts) {
         auto g = CharConvDetail::FromChars(text, end, got);
         EXPECT_EQ(g.ec, w.ec) << '"' << text << '"';
         EXPECT_EQ(g.ptr - text, w.ptr - text) << '"' << text << '"';
-        if (w.ec == std::errc() && !std::isnan(want)) EXPECT_EQ(got, want) << '"' << text << '"';
+        if (w.ec == std::errc() && !std::isnan(want)) {
+            EXPECT_EQ(got, want) << '"' << text << '"';
+        }
         float wantF = -7, gotF = -7;
         auto wf = std::from_chars(text, end, wantF);
         auto gf = CharConvDetail::FromChars(text, end, gotF);
         EXPECT_EQ(gf.ec, wf.ec) << "float \"" << text << '"';
         EXPECT_EQ(gf.ptr - text, wf.ptr - text) << "float \"" << text << '"';
-        if (wf.ec == std::errc() && !std::isnan(wantF)) EXPECT_EQ(gotF, wantF) << "float \"" << text << '"';
+        if (wf.ec == std::errc() && !std::isnan(wantF)) {
+            EXPECT_EQ(gotF, wantF) << "float \"" << text << '"';
+        }
     }
 }
 

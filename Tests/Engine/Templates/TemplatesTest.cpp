@@ -323,10 +323,14 @@ TEST_F(TemplatesTest, CleanFieldsAreCopiedFromWhatTheLoadReadWhileTheCacheHolds)
             auto* p = o->GetComponent<Paint>();
             ASSERT_TRUE(p);
             EXPECT_FLOAT_EQ(p->shade, 0.5f) << "a copy has what a read gives";
-            if (std::string(c.fields).find("target") != std::string::npos) EXPECT_EQ(p->target, o->transform()->root()->gameObject());
+            if (std::string(c.fields).find("target") != std::string::npos) {
+                EXPECT_EQ(p->target, o->transform()->root()->gameObject());
+            }
         }
         auto* p = a->GetComponent<Paint>();
-        if (p->data) EXPECT_EQ(p->data, Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table"));
+        if (p->data) {
+            EXPECT_EQ(p->data, Engine::Assets::Load<Engine::JsonAsset>("DataAsset/Table"));
+        }
     }
 
     // Once the cache lets its objects go, copies read again and get the assets loaded anew.

@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     Mirth::Common::Save::SaveDataManager::SetSaveData(Mirth::Common::Save::TaxiJsonSaveData::Default());
     RegisterGameScene(rt.scenes(), {});
     rt.scenes().LoadSceneNow(GameSceneName);
-    GameSceneObjects o = FindGameScene();
     Engine::GameObject* menuObject = Engine::GameObject::Find("GameSceneCanvas/DebugMenu");
     DebugManager* menu = menuObject ? menuObject->GetComponent<DebugManager>() : nullptr;
     if (!menu) {

@@ -79,8 +79,10 @@ TEST(ObstacleSpawn, NoKindAppearsBeforeItsFirstStageLevel) {
         for (const auto& row : master) {
             const bool allowed = row.spawnStage <= level;
             EXPECT_EQ(std::count(admitted.begin(), admitted.end(), row.id), allowed ? 1 : 0) << "level " << level;
-            if (!allowed) EXPECT_EQ(w.manager->SpawnedByType()[static_cast<std::size_t>(row.id - 1)], 0)
-                << "type " << row.id << " at level " << level;
+            if (!allowed) {
+                EXPECT_EQ(w.manager->SpawnedByType()[static_cast<std::size_t>(row.id - 1)], 0)
+                    << "type " << row.id << " at level " << level;
+            }
         }
         EXPECT_GT(w.manager->SpawnedByType()[0], 0);
     }

@@ -98,7 +98,9 @@ TEST_P(StopTutorialTest, FollowsItsStates) {
     game->Step(c.action == Dismiss::Crash ? 1 : 6);  // past the finger's release
     EXPECT_EQ(StateOf(stop->GetAnimator()), c.stateAfter);
     EXPECT_TRUE(stop->IsPlaying()) << "playing lasts until the fade-out has ended";
-    if (c.action == Dismiss::TapPauseButton) EXPECT_EQ(game->phase(), GameSceneEnums::Phase::Pause);
+    if (c.action == Dismiss::TapPauseButton) {
+        EXPECT_EQ(game->phase(), GameSceneEnums::Phase::Pause);
+    }
     game->Step(kFps);
     EXPECT_EQ(!stop->IsShown(), c.goneSoon);
     EXPECT_EQ(!stop->IsPlaying(), c.goneSoon);
