@@ -1,6 +1,7 @@
 #include "Common/Ads/LocalAnalytics.h"
 
 #include <cctype>
+#include <future>
 #include <system_error>
 
 #include "Engine/Core/Log.h"
@@ -31,7 +32,14 @@ void LocalAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyS
         if (done) done(opened.ok ? DependencyStatus::Available : DependencyStatus::Unavailable);
     };
     try {
-        check_ = std::thread(check);
+        // The check waits until its thread is stored: its callback may release this service,
+        // whose destructor then finds the thread it runs on and lets it go.
+        auto stored = std::make_shared<std::promise<void>>();
+        check_ = std::thread([check, go = stored->get_future()]() mutable {
+            go.wait();
+            check();
+        });
+        stored->set_value();
     } catch (const std::system_error& e) {
         // No thread to be had (none in the browser build, or the process has run out): the check
         // runs here instead.
