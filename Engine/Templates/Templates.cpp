@@ -121,7 +121,7 @@ struct TemplateBuild {
         components.assign(total, nullptr);
         made.assign(nodes.size(), false);
         if (checking) return;
-        if (tpl->steps_.size() == total) {
+        if (Stepped()) {
             for (std::uint32_t slot = 0; slot < total; ++slot) {
                 owned[slot] = tpl->steps_[slot].type->create();
                 components[slot] = owned[slot].get();
@@ -131,6 +131,8 @@ struct TemplateBuild {
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) MakeNodeComponents(i);
     }
+    // The template's check recorded its components in creation order (every copy's case).
+    bool Stepped() const { return tpl->steps_.size() == first.back(); }
     TemplateFieldReader::ComponentRange NodeComponents(std::size_t node) {
         MakeNodeComponents(node);
         return {components.data() + first[node], components.data() + first[node + 1]};
@@ -162,7 +164,7 @@ struct TemplateBuild {
         std::unordered_map<const nlohmann::json*, std::shared_ptr<const Component>> readCleanly;
         if (checking) readCleanly.reserve(first.back());
         const std::uint64_t epoch = Assets::CacheEpoch();
-        const bool stepped = !checking && tpl->steps_.size() == first.back();
+        const bool stepped = !checking && Stepped();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
                 if (stepped) {
@@ -217,13 +219,8 @@ struct TemplateBuild {
         steps.reserve(first.back());
         for (const auto& node : checked->nodes_) {
             for (const auto& cd : node.components)
-                steps.push_back({cd.type.get(), cd.prototype.get(), cd.prototypeEpoch, cd.json, cd.enabled});
+                steps.push_back({cd.type.get(), cd.prototype.get(), cd.prototypeEpoch, cd.json});
         }
-    }
-
-    bool ComponentEnabled(std::size_t node, std::size_t k) const {
-        const std::size_t slot = first[node] + k;
-        return tpl->steps_.size() == owned.size() ? tpl->steps_[slot].enabled : tpl->nodes()[node].components[k].enabled;
     }
 
     void KeepPrototype(std::size_t node, std::size_t k, std::shared_ptr<const Component> prototype, std::uint64_t epoch) {
@@ -666,7 +663,7 @@ std::vector<GameObject*> InstantiateImpl(const Template& tpl, Transform* parent,
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         for (std::size_t k = 0; k < nodes[i].components.size(); ++k) {
             Component* c = build.objects[i]->AddComponent(std::move(build.owned[build.first[i] + k]));
-            if (!build.ComponentEnabled(i, k)) c->SetEnabled(false);
+            if (!nodes[i].components[k].enabled) c->SetEnabled(false);
         }
     }
     rt->EndBatch();

@@ -284,7 +284,6 @@ private:
         const Component* prototype;
         std::uint64_t prototypeEpoch;
         const nlohmann::json* json;
-        bool enabled;
     };
     std::vector<ComponentStep> steps_;
 };
